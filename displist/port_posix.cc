@@ -1,0 +1,126 @@
+// POSIX platform layer.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "displist/port.h"
+
+namespace displist {
+namespace port {
+namespace {
+
+bool IsDir(const char* path) {
+  struct stat st;
+  return path != nullptr && *path != '\0' && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+void* AllocBlock(std::size_t n, DL_HMEM* handle) {
+  void* p = new (std::nothrow) unsigned char[n]();
+  *handle = p;
+  return p;
+}
+
+void FreeBlock(DL_HMEM handle) {
+  delete[] static_cast<unsigned char*>(handle);
+}
+
+bool TempDir(char* dir, std::size_t cap) {
+  const char* d = std::getenv("TMPDIR");
+  if (!IsDir(d)) d = "/tmp";
+  std::size_t len = std::strlen(d);
+  if (len + 1 > cap || !IsDir(d)) return false;
+  std::memcpy(dir, d, len + 1);
+  return true;
+}
+
+int CreateTempFile(const char* dir, const char* prefix, char** name) {
+  const char* tmp = std::getenv("TMP");
+  if (IsDir(tmp)) dir = tmp;
+  static const char kSuffix[] = "XXXXXX";
+  std::size_t dlen = std::strlen(dir);
+  std::size_t plen = std::strlen(prefix);
+  char* path = static_cast<char*>(std::malloc(dlen + 1 + plen + sizeof kSuffix));
+  if (path == nullptr) return DL_ERR_NOMEM;
+  std::memcpy(path, dir, dlen);
+  std::size_t at = dlen;
+  if (at == 0 || path[at - 1] != '/') path[at++] = '/';
+  std::memcpy(path + at, prefix, plen);
+  std::memcpy(path + at + plen, kSuffix, sizeof kSuffix);
+  // mkstemp creates with O_EXCL and mode 0600 and picks another name on a collision.
+  int fd = mkstemp(path);
+  if (fd < 0) {
+    int err = errno;
+    std::free(path);
+    return err == EEXIST ? DL_ERR_NONAME : DL_ERR_CREATE;
+  }
+  if (close(fd) != 0) {
+    unlink(path);
+    std::free(path);
+    return DL_ERR_CREATE;
+  }
+  *name = path;
+  return DL_OK;
+}
+
+void FreeName(char* name) {
+  std::free(name);
+}
+
+void RemoveFile(const char* name) {
+  unlink(name);
+}
+
+FILE* OpenFile(const char* name) {
+  FILE* f = std::fopen(name, "r+be");
+  // Transfers go straight to the descriptor below; the stream must not buffer or read ahead.
+  if (f != nullptr && std::setvbuf(f, nullptr, _IONBF, 0) != 0) {
+    std::fclose(f);
+    return nullptr;
+  }
+  return f;
+}
+
+bool WriteAt(FILE* f, std::int64_t off, const void* data, std::size_t n) {
+  int fd = fileno(f);
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    ssize_t w = pwrite(fd, p, n, off_t(off));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    off += w;
+    n -= std::size_t(w);
+  }
+  return true;
+}
+
+bool ReadAt(FILE* f, std::int64_t off, void* data, std::size_t n, std::size_t* got) {
+  int fd = fileno(f);
+  char* p = static_cast<char*>(data);
+  *got = 0;
+  while (n > 0) {
+    ssize_t r = pread(fd, p, n, off_t(off));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return false;
+    if (r == 0) break;
+    p += r;
+    off += r;
+    n -= std::size_t(r);
+    *got += std::size_t(r);
+  }
+  return true;
+}
+
+bool CloseFile(FILE* f) {
+  return std::fclose(f) == 0;
+}
+
+}  // namespace port
+}  // namespace displist

@@ -1,0 +1,90 @@
+// Texts: packing into blocks, swapping blocks, reading a record's text.
+#include <cstdint>
+#include <cstring>
+
+#include "displist/displist.h"
+#include "displist/swap.h"
+
+namespace {
+// TxtPos is a signed 32-bit position, so this is the last block it can name.
+constexpr std::int32_t kMaxTXBlk = 0x7fffffff / TXBLK_BYTES;
+constexpr std::uint32_t kMaxText = TXBLK_BYTES - 1;
+}  // namespace
+
+void DISPLIST::ReadTXBlk(long Blk, int SaveOnly) {
+  if (Broken()) return;
+  if (!SaveOnly && (Blk < 0 || Blk > LastTXBlk)) {
+    Fail(DL_ERR_RANGE);
+    return;
+  }
+  if (!SaveOnly && Blk == BufTXBlk && TXLoaded) return;
+  displist::Unit u{TXFile, TXFileName, TXBuf, TXBLK_BYTES, BufTXBlk, TXLoaded};
+  int rc = displist::SwapUnit(u, std::int32_t(SaveOnly ? 0 : Blk), SaveOnly != 0);
+  if (rc != DL_OK) Fail(rc);
+}
+
+// The text step of Add for the record in slot. False when the text could not be placed; the
+// failure is recorded and nothing of the text step remains in the slot.
+bool DISPLIST::StoreText(ENTITA* slot, const char* text, bool* cut) {
+  const char* from = text;
+  std::size_t len;
+  char aside[TXBLK_BYTES];
+  if (text >= TXBuf && text < TXBuf + TXBLK_BYTES) {
+    // A text inside the buffer (one that GetEntText handed out) would be overwritten by the
+    // switch below before it is copied.
+    len = strnlen(text, std::size_t(TXBuf + TXBLK_BYTES - text));
+    std::memcpy(aside, text, len > kMaxText ? kMaxText : len);
+    from = aside;
+  } else {
+    len = std::strlen(text);
+  }
+  *cut = len > kMaxText;
+  const auto L = std::uint32_t(*cut ? kMaxText : len);
+  slot->TxtLen = L;
+  StepErr = DL_OK;
+  if (TXUsed + L + 1 > std::uint32_t(TXBLK_BYTES)) {
+    if (LastTXBlk == kMaxTXBlk) {
+      Fail(DL_ERR_FULL);
+      return false;
+    }
+    ReadTXBlk(0, 1);
+    if (StepErr != DL_OK) return false;
+    TXUsed = 0;
+    ++LastTXBlk;
+    BufTXBlk = LastTXBlk;
+    TXLoaded = true;  // the new block starts from whatever the buffer holds
+  } else {
+    ReadTXBlk(LastTXBlk, 0);
+    if (StepErr != DL_OK || BufTXBlk != LastTXBlk || !TXLoaded) {
+      if (StepErr == DL_OK) Fail(DL_ERR_READ);
+      return false;
+    }
+  }
+  std::memcpy(TXBuf + TXUsed, from, L);
+  TXBuf[TXUsed + L] = '\0';
+  slot->TxtPos = LastTXBlk * TXBLK_BYTES + std::int32_t(TXUsed);
+  TXUsed += L + 1;
+  return true;
+}
+
+char* DISPLIST::NoText() {
+  Empty = '\0';
+  return &Empty;
+}
+
+char* DISPLIST::GetEntText(ENTITA* rec) {
+  if (Broken()) return NoText();
+  if (rec == nullptr || rec->TxtPos < 0 || rec->TxtPos / TXBLK_BYTES > LastTXBlk) {
+    Fail(DL_ERR_RANGE);
+    return NoText();
+  }
+  const std::int32_t blk = rec->TxtPos / TXBLK_BYTES;
+  const std::int32_t off = rec->TxtPos - blk * TXBLK_BYTES;
+  StepErr = DL_OK;
+  ReadTXBlk(blk, 0);
+  if (StepErr != DL_OK || BufTXBlk != blk || !TXLoaded) {
+    if (StepErr == DL_OK) Fail(DL_ERR_READ);
+    return NoText();
+  }
+  return TXBuf + off;
+}

@@ -1,0 +1,177 @@
+// Failed transfers with real causes: a file taken away under a live list, and a file size limit.
+// Each fault is transient: once its cause is gone the list goes on, and every record and text
+// whose Add reported no failure comes back.
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+std::string TextOf(std::int64_t n) {
+  return "text " + std::to_string(n) + std::string(std::size_t(n * 37 % 1200), '.');
+}
+
+// Adds record n with or without its text; true when the Add reported no failure.
+bool TryAdd(Probe& list, std::int64_t n, bool with_text) {
+  list.ClearErr();
+  std::string t = TextOf(n);
+  const ENTITA slot = list.GrupBuf[list.NumEnt];
+  AddNth(list, n, with_text ? &t[0] : nullptr);
+  if (list.GetErr() == DL_OK) return true;
+  // A failed Add stores nothing: not even the slot it would have filled changes.
+  EXPECT_EQ(std::memcmp(&list.GrupBuf[list.NumEnt], &slot, sizeof slot), 0) << n;
+  return false;
+}
+
+// Adds records from n on until one fails; returns the first that failed.
+std::int64_t AddUntilFailure(Probe& list, std::int64_t n, bool with_text, std::int64_t limit) {
+  while (n < limit && TryAdd(list, n, with_text)) ++n;
+  return n;
+}
+
+// Walks the list, expecting records 0 .. count-1 with their texts when with_text.
+void ExpectAll(Probe& list, std::int64_t count, bool with_text) {
+  list.ClearErr();
+  std::int64_t n = 0;
+  for (ENTITA* r = list.First(); r != nullptr; r = list.Next(), ++n) {
+    ASSERT_TRUE(IsNth(r, n));
+    if (with_text) ASSERT_EQ(list.GetEntText(r), TextOf(n)) << n;
+  }
+  EXPECT_EQ(n, count);
+  EXPECT_EQ(list.GetErr(), DL_OK);
+}
+
+class MovedAway {
+ public:
+  explicit MovedAway(const char* path) : path_(path), away_(path_ + ".away") {
+    EXPECT_EQ(std::rename(path_.c_str(), away_.c_str()), 0);
+  }
+  void PutBack() { EXPECT_EQ(std::rename(away_.c_str(), path_.c_str()), 0); }
+
+ private:
+  std::string path_, away_;
+};
+
+}  // namespace
+
+TEST(Faults, GroupFileTakenAwayUnderTheList) {
+  Probe list;
+  AddRange(list, 0, 1500);  // group 0 in the file, group 1 in the buffer
+  MovedAway file(list.GrupFileName);
+
+  list.ClearErr();
+  EXPECT_EQ(list.First(), nullptr);
+  EXPECT_EQ(list.GetErr(), DL_ERR_OPEN);
+  EXPECT_EQ(list.BufGrup, 1);  // the buffer keeps its group
+  EXPECT_EQ(list.IterGrup, 0);
+
+  // Records still go into the resident group; the one that fills it cannot be saved and stays
+  // uncounted, every time it is tried.
+  std::int64_t n = AddUntilFailure(list, 1500, false, 3000);
+  EXPECT_EQ(n, 1999);
+  EXPECT_EQ(list.GetErr(), DL_ERR_OPEN);
+  EXPECT_FALSE(TryAdd(list, n, false));
+  EXPECT_EQ(list.NumEnt, GRUP_ENTS - 1);
+  EXPECT_EQ(list.LastGrup, 1);
+
+  file.PutBack();
+  EXPECT_EQ(AddUntilFailure(list, n, false, 2600), 2600);
+  ExpectAll(list, 2600, false);
+}
+
+TEST(Faults, TextFileTakenAwayUnderTheList) {
+  Probe list;
+  std::int64_t n = AddUntilFailure(list, 0, true, 40);
+  ASSERT_EQ(n, 40);
+  ASSERT_GT(list.LastTXBlk, 2);
+  ENTITA first = list.GrupBuf[0];
+  MovedAway file(list.TXFileName);
+
+  list.ClearErr();
+  char* t = list.GetEntText(&first);  // block 0 is not in the buffer
+  EXPECT_STREQ(t, "");
+  EXPECT_EQ(list.GetErr(), DL_ERR_OPEN);
+  EXPECT_EQ(list.BufTXBlk, list.LastTXBlk);
+
+  // Texts that fit in the resident last block go in; the first that needs a new block is
+  // refused with its whole record, and again when tried again.
+  n = AddUntilFailure(list, n, true, 100);
+  EXPECT_LT(n, 100);
+  EXPECT_EQ(list.GetErr(), DL_ERR_OPEN);
+  const std::int32_t num_ent = list.NumEnt;
+  EXPECT_FALSE(TryAdd(list, n, true));
+  EXPECT_EQ(list.NumEnt, num_ent);
+  EXPECT_TRUE(TryAdd(list, n, false));  // a record without a text needs no text file
+  list.ClearErr();
+
+  file.PutBack();
+  // The record without a text took slot n; go on from n + 1 so the walk knows what to expect.
+  std::int64_t count = AddUntilFailure(list, n + 1, true, 200);
+  EXPECT_EQ(count, 200);
+  list.ClearErr();
+  std::int64_t k = 0;
+  for (ENTITA* r = list.First(); r != nullptr; r = list.Next(), ++k) {
+    ASSERT_TRUE(IsNth(r, k));
+    if (k != n) ASSERT_EQ(list.GetEntText(r), TextOf(k)) << k;
+  }
+  EXPECT_EQ(k, 200);
+  EXPECT_EQ(list.GetErr(), DL_OK);
+}
+
+namespace {
+
+// Runs body with the file size limit of this (child) process at bytes, then raised again.
+void WithFileLimit(rlim_t bytes, const std::function<void(const std::function<void()>&)>& body) {
+  InChild([&] {
+    std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+    rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit lim = old;
+    lim.rlim_cur = bytes;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+    body([&] { ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0); });
+  });
+}
+
+}  // namespace
+
+TEST(Faults, GroupFileSizeLimitThenRaised) {
+  // Group 1 does not fit under the limit: its save is short and then fails.
+  WithFileLimit(100000, [](const std::function<void()>& raise) {
+    Probe list;
+    std::int64_t n = AddUntilFailure(list, 0, false, 3000);
+    EXPECT_EQ(n, 1999);
+    EXPECT_EQ(list.GetErr(), DL_ERR_WRITE);
+    EXPECT_EQ(list.NumEnt, GRUP_ENTS - 1);
+
+    list.ClearErr();
+    EXPECT_EQ(list.First(), nullptr);  // walking would have to save group 1 first
+    EXPECT_EQ(list.GetErr(), DL_ERR_WRITE);
+    EXPECT_EQ(list.BufGrup, 1);
+
+    raise();
+    EXPECT_EQ(AddUntilFailure(list, n, false, 3500), 3500);
+    ExpectAll(list, 3500, false);
+  });
+}
+
+TEST(Faults, TextFileSizeLimitThenRaised) {
+  WithFileLimit(100000, [](const std::function<void()>& raise) {
+    Probe list;
+    std::int64_t n = AddUntilFailure(list, 0, true, 5000);
+    EXPECT_LT(n, 5000);
+    EXPECT_EQ(list.GetErr(), DL_ERR_WRITE);
+    EXPECT_LE(std::int64_t(list.LastTXBlk + 1) * TXBLK_BYTES, 100000 + TXBLK_BYTES);
+    EXPECT_FALSE(TryAdd(list, n, true));
+
+    raise();
+    EXPECT_EQ(AddUntilFailure(list, n, true, 3000), 3000);
+    ExpectAll(list, 3000, true);
+  });
+}

@@ -1,0 +1,216 @@
+// Construction, destruction, copies, assignment and the choice of directory.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+
+#include "support.h"
+
+TEST(Lifecycle, NewListHasTwoEmptyPrivateFilesAndNoRecords) {
+  Probe list;
+  ASSERT_EQ(list.GetErr(), DL_OK);
+  for (const char* name : {list.GrupFileName, list.TXFileName}) {
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(BaseName(name).rfind("TAV", 0), 0u) << name;
+    EXPECT_EQ(FileSize(name), 0);
+    struct stat st;
+    ASSERT_EQ(stat(name, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+  }
+  EXPECT_EQ(list.First(), nullptr);
+  EXPECT_EQ(list.Next(), nullptr);
+  EXPECT_EQ(list.GetErr(), DL_OK);
+}
+
+TEST(Lifecycle, LiveListsNeverShareAName) {
+  Probe a, b;
+  std::set<std::string> names{a.GrupFileName, a.TXFileName, b.GrupFileName, b.TXFileName};
+  EXPECT_EQ(names.size(), 4u);
+}
+
+TEST(Lifecycle, DestructionDeletesBothFilesWhateverTheyHold) {
+  std::string g, t;
+  {
+    Probe list;
+    char text[] = "abc";
+    for (int i = 0; i < 2 * GRUP_ENTS + 5; ++i) AddNth(list, i, text);
+    list.First();
+    list.GetEntText(list.First());
+    g = list.GrupFileName;
+    t = list.TXFileName;
+    ASSERT_GT(FileSize(g.c_str()), 0);
+  }
+  EXPECT_EQ(FileSize(g.c_str()), -1);
+  EXPECT_EQ(FileSize(t.c_str()), -1);
+}
+
+TEST(Lifecycle, DestructionCompletesWhenTheFilesAreAlreadyGone) {
+  // Under the sanitizers and valgrind this also shows that buffers and names are released.
+  Probe list;
+  AddRange(list, 0, 10);
+  ASSERT_EQ(unlink(list.GrupFileName), 0);
+  ASSERT_EQ(unlink(list.TXFileName), 0);
+}
+
+TEST(Lifecycle, TmpNamingAnExistingDirectoryTakesPrecedence) {
+  ScratchDir tmp, tmpdir;
+  {
+    EnvVar a("TMP", tmp.path().c_str()), b("TMPDIR", tmpdir.path().c_str());
+    Probe list;
+    ASSERT_EQ(list.GetErr(), DL_OK);
+    EXPECT_EQ(DirName(list.GrupFileName), tmp.path());
+    EXPECT_EQ(DirName(list.TXFileName), tmp.path());
+  }
+  {
+    // A TMP that names no directory is passed over for the system's directory.
+    EnvVar a("TMP", (tmp.path() + "/missing").c_str()), b("TMPDIR", tmpdir.path().c_str());
+    Probe list;
+    ASSERT_EQ(list.GetErr(), DL_OK);
+    EXPECT_EQ(DirName(list.GrupFileName), tmpdir.path());
+  }
+}
+
+// A list that could not be constructed stores nothing, hands out nothing, and says why each
+// time it is used.
+void ExpectBroken(DISPLIST& list, int why) {
+  EXPECT_EQ(list.GetErr(), why);
+  list.ClearErr();
+  AddNth(list, 0);
+  EXPECT_EQ(list.GetErr(), why);
+  EXPECT_EQ(list.First(), nullptr);
+  EXPECT_EQ(list.Next(), nullptr);
+  ENTITA rec{};
+  char* t = list.GetEntText(&rec);
+  ASSERT_NE(t, nullptr);
+  EXPECT_STREQ(t, "");
+  list.ClearErr();
+  list.ReadGrup(0, 0);
+  EXPECT_EQ(list.GetErr(), why);
+}
+
+TEST(Lifecycle, NoTemporaryDirectoryLeavesTheListBroken) {
+  // A directory whose path does not fit in 256 characters counts as none.
+  ScratchDir root;
+  std::string deep = root.path();
+  while (deep.size() < 300) {
+    deep += "/" + std::string(40, 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+  }
+  EnvVar a("TMP", nullptr), b("TMPDIR", deep.c_str());
+  Probe list;
+  EXPECT_EQ(list.GrupFileName, nullptr);
+  ExpectBroken(list, DL_ERR_NOTMPDIR);
+}
+
+// A directory in which nothing can be created: /proc refuses new files even to root, a
+// read-only directory does for anyone else.
+std::string Unwritable(const ScratchDir& dir) {
+  if (geteuid() == 0) return "/proc";
+  EXPECT_EQ(chmod(dir.path().c_str(), 0500), 0);
+  return dir.path();
+}
+
+TEST(Lifecycle, TmpWhereNothingCanBeCreatedLeavesTheListBroken) {
+  ScratchDir ro;
+  EnvVar a("TMP", Unwritable(ro).c_str());
+  Probe list;
+  EXPECT_EQ(list.GrupFileName, nullptr);
+  EXPECT_EQ(list.TXFileName, nullptr);
+  ExpectBroken(list, DL_ERR_CREATE);
+}
+
+TEST(Lifecycle, CopyIsAnIndependentListWithItsOwnFiles) {
+  Probe src;
+  AddRange(src, 0, 3);
+  Probe copy(src);
+  ASSERT_EQ(copy.GetErr(), DL_OK);
+  EXPECT_STRNE(copy.GrupFileName, src.GrupFileName);
+  EXPECT_STRNE(copy.TXFileName, src.TXFileName);
+  EXPECT_EQ(WalkChecked(copy), 3);
+
+  AddRange(copy, 3, 2 * GRUP_ENTS + 10);  // the copy grows and pages; the source does not see it
+  EXPECT_EQ(WalkChecked(src), 3);
+  EXPECT_EQ(WalkChecked(copy), 2 * GRUP_ENTS + 10);
+  EXPECT_EQ(src.GetErr(), DL_OK);
+  EXPECT_EQ(copy.GetErr(), DL_OK);
+}
+
+TEST(Lifecycle, CopyCarriesPagedGroupsTheBufferAndTheCursor) {
+  Probe src;
+  AddRange(src, 0, 2500);
+  src.First();
+  for (int i = 0; i < 1200; ++i) src.Next();  // cursor in group 1, group 1 in the buffer
+  src.First()->IVal = 424242;                 // a change only the buffer holds so far
+  Probe copy(src);
+  ASSERT_EQ(copy.GetErr(), DL_OK);
+  EXPECT_EQ(copy.BufGrup, src.BufGrup);
+  EXPECT_TRUE(IsNth(copy.Next(), 1));  // the cursor came along
+  EXPECT_EQ(copy.First()->IVal, 424242);
+  std::int64_t n = 1;
+  for (ENTITA* r = copy.Next(); r != nullptr; r = copy.Next(), ++n) ASSERT_TRUE(IsNth(r, n));
+  EXPECT_EQ(n, 2500);
+}
+
+TEST(Lifecycle, AssignmentReplacesTheTargetAndDeletesItsFormerFiles) {
+  Probe src, dst;
+  AddRange(src, 0, 1500);
+  AddRange(dst, 0, 7);
+  const std::string old_g = dst.GrupFileName, old_t = dst.TXFileName;
+  dst = src;
+  EXPECT_EQ(dst.GetErr(), DL_OK);
+  EXPECT_EQ(FileSize(old_g.c_str()), -1);
+  EXPECT_EQ(FileSize(old_t.c_str()), -1);
+  EXPECT_STRNE(dst.GrupFileName, src.GrupFileName);
+  EXPECT_EQ(WalkChecked(dst), 1500);
+  EXPECT_EQ(WalkChecked(src), 1500);
+}
+
+TEST(Lifecycle, SelfAssignmentChangesNothing) {
+  Probe list;
+  AddRange(list, 0, 1500);
+  const std::string g = list.GrupFileName;
+  Probe& same = list;  // through a reference, as a host would
+  list = same;
+  EXPECT_EQ(list.GrupFileName, g);
+  EXPECT_EQ(list.GetErr(), DL_OK);
+  EXPECT_EQ(WalkChecked(list), 1500);
+}
+
+TEST(Lifecycle, ACopyThatCannotBeMadeIsBrokenAndSaysSo) {
+  Probe src;
+  AddRange(src, 0, 1500);
+  const std::string g = src.GrupFileName;
+  ASSERT_EQ(rename(g.c_str(), (g + ".away").c_str()), 0);
+
+  Probe copy(src);
+  EXPECT_EQ(copy.GrupFileName, nullptr);
+  ExpectBroken(copy, DL_ERR_OPEN);
+
+  Probe dst;
+  AddRange(dst, 0, 5);
+  const std::string old_g = dst.GrupFileName;
+  dst = src;
+  EXPECT_EQ(dst.GetErr(), DL_ERR_OPEN);
+  EXPECT_EQ(FileSize(old_g.c_str()), -1);
+  EXPECT_EQ(dst.First(), nullptr);
+
+  ASSERT_EQ(rename((g + ".away").c_str(), g.c_str()), 0);  // the source itself is unharmed
+  EXPECT_EQ(WalkChecked(src), 1500);
+}
+
+TEST(Lifecycle, CopyOfABrokenListIsAnEmptyWorkingList) {
+  ScratchDir ro;
+  Probe* broken;
+  {
+    EnvVar a("TMP", Unwritable(ro).c_str());
+    broken = new Probe;
+  }
+  ASSERT_EQ(broken->GetErr(), DL_ERR_CREATE);
+  Probe copy(*broken);
+  delete broken;
+  EXPECT_EQ(copy.GetErr(), DL_OK);
+  EXPECT_EQ(copy.First(), nullptr);
+  AddRange(copy, 0, 3);
+  EXPECT_EQ(WalkChecked(copy), 3);
+}
