@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "displist/fault.h"
 #include "displist/port.h"
 
 namespace displist {
@@ -22,7 +23,7 @@ bool IsDir(const char* path) {
 }  // namespace
 
 void* AllocBlock(std::size_t n, DL_HMEM* handle) {
-  void* p = new (std::nothrow) unsigned char[n]();
+  void* p = fault::Hit(fault::kAlloc) ? nullptr : new (std::nothrow) unsigned char[n]();
   *handle = p;
   return p;
 }
@@ -35,7 +36,7 @@ bool TempDir(char* dir, std::size_t cap) {
   const char* d = std::getenv("TMPDIR");
   if (!IsDir(d)) d = "/tmp";
   std::size_t len = std::strlen(d);
-  if (len + 1 > cap || !IsDir(d)) return false;
+  if (len + 1 > cap || !IsDir(d) || fault::Hit(fault::kTempDir)) return false;
   std::memcpy(dir, d, len + 1);
   return true;
 }
@@ -54,7 +55,7 @@ int CreateTempFile(const char* dir, const char* prefix, char** name) {
   std::memcpy(path + at, prefix, plen);
   std::memcpy(path + at + plen, kSuffix, sizeof kSuffix);
   // mkstemp creates with O_EXCL and mode 0600 and picks another name on a collision.
-  int fd = mkstemp(path);
+  int fd = fault::Hit(fault::kCreate) ? (errno = EEXIST, -1) : mkstemp(path);
   if (fd < 0) {
     int err = errno;
     std::free(path);
@@ -78,6 +79,7 @@ void RemoveFile(const char* name) {
 }
 
 FILE* OpenFile(const char* name) {
+  if (fault::Hit(fault::kOpen)) return nullptr;
   FILE* f = std::fopen(name, "r+be");
   // Transfers go straight to the descriptor below; the stream must not buffer or read ahead.
   if (f != nullptr && std::setvbuf(f, nullptr, _IONBF, 0) != 0) {
@@ -87,9 +89,9 @@ FILE* OpenFile(const char* name) {
   return f;
 }
 
-bool WriteAt(FILE* f, std::int64_t off, const void* data, std::size_t n) {
-  int fd = fileno(f);
-  const char* p = static_cast<const char*>(data);
+namespace {
+
+bool WriteAll(int fd, std::int64_t off, const char* p, std::size_t n) {
   while (n > 0) {
     ssize_t w = pwrite(fd, p, n, off_t(off));
     if (w < 0 && errno == EINTR) continue;
@@ -101,9 +103,7 @@ bool WriteAt(FILE* f, std::int64_t off, const void* data, std::size_t n) {
   return true;
 }
 
-bool ReadAt(FILE* f, std::int64_t off, void* data, std::size_t n, std::size_t* got) {
-  int fd = fileno(f);
-  char* p = static_cast<char*>(data);
+bool ReadAll(int fd, std::int64_t off, char* p, std::size_t n, std::size_t* got) {
   *got = 0;
   while (n > 0) {
     ssize_t r = pread(fd, p, n, off_t(off));
@@ -118,8 +118,31 @@ bool ReadAt(FILE* f, std::int64_t off, void* data, std::size_t n, std::size_t* g
   return true;
 }
 
+}  // namespace
+
+bool WriteAt(FILE* f, std::int64_t off, const void* data, std::size_t n) {
+  const char* p = static_cast<const char*>(data);
+  fault::Mode how;
+  if (fault::Hit(fault::kWrite, &how)) {
+    if (how == fault::kShort) WriteAll(fileno(f), off, p, n / 2);
+    return false;
+  }
+  return WriteAll(fileno(f), off, p, n);
+}
+
+bool ReadAt(FILE* f, std::int64_t off, void* data, std::size_t n, std::size_t* got) {
+  char* p = static_cast<char*>(data);
+  fault::Mode how;
+  if (fault::Hit(fault::kRead, &how)) {
+    *got = 0;
+    return how == fault::kShort && ReadAll(fileno(f), off, p, n / 2, got);
+  }
+  return ReadAll(fileno(f), off, p, n, got);
+}
+
 bool CloseFile(FILE* f) {
-  return std::fclose(f) == 0;
+  bool closed = std::fclose(f) == 0;
+  return !fault::Hit(fault::kClose) && closed;
 }
 
 }  // namespace port

@@ -1,0 +1,34 @@
+// Fault injection for tests. A build with DISPLIST_FAULTS defined lets a test make the k-th call
+// of a platform operation fail, or come up short; in every other build Hit() is constant false
+// and the platform layer compiles to its plain form.
+#ifndef DISPLIST_FAULT_H_
+#define DISPLIST_FAULT_H_
+
+namespace displist {
+namespace fault {
+
+enum Op { kAlloc, kTempDir, kCreate, kOpen, kSeek, kWrite, kRead, kClose, kOps };
+enum Mode {
+  kFail,   // the call fails without effect
+  kShort,  // a write or read moves half its bytes, then fails (write) or meets the end (read)
+};
+
+#ifdef DISPLIST_FAULTS
+// From now on, the at-th call of op (1 = the next one) fails as mode says; with sticky, every
+// call of op from then on until Disarm.
+void Arm(Op op, long at, Mode mode = kFail, bool sticky = false);
+void Disarm();
+// Calls of op since the last Arm or Disarm.
+long Calls(Op op);
+// Counts a call of op; true when it must fail, with *mode telling how.
+bool Hit(Op op, Mode* mode = nullptr);
+#else
+inline bool Hit(Op, Mode* = nullptr) {
+  return false;
+}
+#endif
+
+}  // namespace fault
+}  // namespace displist
+
+#endif  // DISPLIST_FAULT_H_
