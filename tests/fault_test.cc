@@ -2,6 +2,7 @@
 // failed close), made by the platform layer's fault seam; and a sweep that fails every call of
 // each transfer operation in turn.
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 

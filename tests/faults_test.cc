@@ -1,7 +1,9 @@
 // Failed transfers with real causes: a file taken away under a live list, and a file size limit.
 // Each fault is transient: once its cause is gone the list goes on, and every record and text
 // whose Add reported no failure comes back.
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <csignal>
 #include <cstdio>
@@ -127,21 +129,27 @@ TEST(Faults, TextFileTakenAwayUnderTheList) {
 namespace {
 
 // Runs body with the file size limit of this (child) process at bytes, then raised again.
-void WithFileLimit(rlim_t bytes, const std::function<void(const std::function<void()>&)>& body) {
+void WithFileLimit(long bytes, const std::function<void(const std::function<void()>&)>& body) {
+#ifdef _WIN32
+  (void)bytes;
+  (void)body;
+#else
   InChild([&] {
     std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
     rlimit old;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     rlimit lim = old;
-    lim.rlim_cur = bytes;
+    lim.rlim_cur = rlim_t(bytes);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
     body([&] { ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0); });
   });
+#endif
 }
 
 }  // namespace
 
 TEST(Faults, GroupFileSizeLimitThenRaised) {
+  SKIP_WITHOUT_FORK();
   // Group 1 does not fit under the limit: its save is short and then fails.
   WithFileLimit(100000, [](const std::function<void()>& raise) {
     Probe list;
@@ -162,6 +170,7 @@ TEST(Faults, GroupFileSizeLimitThenRaised) {
 }
 
 TEST(Faults, TextFileSizeLimitThenRaised) {
+  SKIP_WITHOUT_FORK();
   WithFileLimit(100000, [](const std::function<void()>& raise) {
     Probe list;
     std::int64_t n = AddUntilFailure(list, 0, true, 5000);

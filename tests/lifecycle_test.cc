@@ -1,7 +1,11 @@
 // Construction, destruction, copies, assignment and the choice of directory.
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
+#include <cstdio>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -14,9 +18,11 @@ TEST(Lifecycle, NewListHasTwoEmptyPrivateFilesAndNoRecords) {
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(BaseName(name).rfind("TAV", 0), 0u) << name;
     EXPECT_EQ(FileSize(name), 0);
+#ifndef _WIN32
     struct stat st;
     ASSERT_EQ(stat(name, &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+#endif
   }
   EXPECT_EQ(list.First(), nullptr);
   EXPECT_EQ(list.Next(), nullptr);
@@ -49,8 +55,8 @@ TEST(Lifecycle, DestructionCompletesWhenTheFilesAreAlreadyGone) {
   // Under the sanitizers and valgrind this also shows that buffers and names are released.
   Probe list;
   AddRange(list, 0, 10);
-  ASSERT_EQ(unlink(list.GrupFileName), 0);
-  ASSERT_EQ(unlink(list.TXFileName), 0);
+  ASSERT_EQ(std::remove(list.GrupFileName), 0);
+  ASSERT_EQ(std::remove(list.TXFileName), 0);
 }
 
 TEST(Lifecycle, TmpNamingAnExistingDirectoryTakesPrecedence) {
@@ -59,15 +65,20 @@ TEST(Lifecycle, TmpNamingAnExistingDirectoryTakesPrecedence) {
     EnvVar a("TMP", tmp.path().c_str()), b("TMPDIR", tmpdir.path().c_str());
     Probe list;
     ASSERT_EQ(list.GetErr(), DL_OK);
-    EXPECT_EQ(DirName(list.GrupFileName), tmp.path());
-    EXPECT_EQ(DirName(list.TXFileName), tmp.path());
+    EXPECT_TRUE(SameDir(DirName(list.GrupFileName), tmp.path())) << list.GrupFileName;
+    EXPECT_TRUE(SameDir(DirName(list.TXFileName), tmp.path())) << list.TXFileName;
   }
   {
     // A TMP that names no directory is passed over for the system's directory.
     EnvVar a("TMP", (tmp.path() + "/missing").c_str()), b("TMPDIR", tmpdir.path().c_str());
     Probe list;
+#ifdef _WIN32
+    // Windows takes its own directory from TMP too, so there is then no directory at all.
+    EXPECT_EQ(list.GetErr(), DL_ERR_NOTMPDIR);
+#else
     ASSERT_EQ(list.GetErr(), DL_OK);
-    EXPECT_EQ(DirName(list.GrupFileName), tmpdir.path());
+    EXPECT_TRUE(SameDir(DirName(list.GrupFileName), tmpdir.path())) << list.GrupFileName;
+#endif
   }
 }
 
@@ -95,25 +106,40 @@ TEST(Lifecycle, NoTemporaryDirectoryLeavesTheListBroken) {
   std::string deep = root.path();
   while (deep.size() < 300) {
     deep += "/" + std::string(40, 'd');
-    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(deep));
   }
+#ifdef _WIN32
+  EnvVar a("TMP", deep.c_str()), b("TEMP", deep.c_str());  // the system's directory comes from TMP
+#else
   EnvVar a("TMP", nullptr), b("TMPDIR", deep.c_str());
+#endif
   Probe list;
   EXPECT_EQ(list.GrupFileName, nullptr);
   ExpectBroken(list, DL_ERR_NOTMPDIR);
 }
 
 // A directory in which nothing can be created: /proc refuses new files even to root, a
-// read-only directory does for anyone else.
+// read-only directory does for anyone else. Under Wine, /proc is the drive Z: path; on Windows
+// itself there is none to hand, and the caller skips.
 std::string Unwritable(const ScratchDir& dir) {
+#ifdef _WIN32
+  (void)dir;
+  return std::filesystem::is_directory("Z:\\proc\\self") ? "Z:\\proc" : "";
+#else
   if (geteuid() == 0) return "/proc";
   EXPECT_EQ(chmod(dir.path().c_str(), 0500), 0);
   return dir.path();
+#endif
 }
+
+#define SKIP_WITHOUT(dir) \
+  if ((dir).empty()) GTEST_SKIP() << "no directory that refuses new files here"
 
 TEST(Lifecycle, TmpWhereNothingCanBeCreatedLeavesTheListBroken) {
   ScratchDir ro;
-  EnvVar a("TMP", Unwritable(ro).c_str());
+  const std::string dir = Unwritable(ro);
+  SKIP_WITHOUT(dir);
+  EnvVar a("TMP", dir.c_str());
   Probe list;
   EXPECT_EQ(list.GrupFileName, nullptr);
   EXPECT_EQ(list.TXFileName, nullptr);
@@ -201,9 +227,11 @@ TEST(Lifecycle, ACopyThatCannotBeMadeIsBrokenAndSaysSo) {
 
 TEST(Lifecycle, CopyOfABrokenListIsAnEmptyWorkingList) {
   ScratchDir ro;
+  const std::string dir = Unwritable(ro);
+  SKIP_WITHOUT(dir);
   Probe* broken;
   {
-    EnvVar a("TMP", Unwritable(ro).c_str());
+    EnvVar a("TMP", dir.c_str());
     broken = new Probe;
   }
   ASSERT_EQ(broken->GetErr(), DL_ERR_CREATE);

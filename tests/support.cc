@@ -1,14 +1,18 @@
 #include "support.h"
 
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
+
+namespace fs = std::filesystem;
 
 namespace {
 char ChOf(std::int64_t n, int k) {
@@ -54,8 +58,9 @@ std::int64_t WalkChecked(DISPLIST& list, std::int64_t first) {
 }
 
 std::int64_t FileSize(const char* path) {
-  struct stat st;
-  return stat(path, &st) == 0 ? std::int64_t(st.st_size) : -1;
+  std::error_code ec;
+  auto n = fs::file_size(path, ec);
+  return ec ? -1 : std::int64_t(n);
 }
 
 std::string FileBytes(const char* path) {
@@ -66,46 +71,62 @@ std::string FileBytes(const char* path) {
 }
 
 std::string BaseName(const char* path) {
-  std::string p(path);
-  return p.substr(p.find_last_of('/') + 1);
+  return fs::path(path).filename().string();
+}
+std::string DirName(const char* path) {
+  return fs::path(path).parent_path().string();
 }
 
-std::string DirName(const char* path) {
-  std::string p(path);
-  return p.substr(0, p.find_last_of('/'));
+bool SameDir(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return fs::equivalent(a, b, ec);
 }
 
 EnvVar::EnvVar(const char* name, const char* value) : name_(name) {
   const char* old = std::getenv(name);
   had_ = old != nullptr;
   if (had_) old_ = old;
-  if (value != nullptr)
-    setenv(name, value, 1);
-  else
-    unsetenv(name);
+  Set(value);
 }
 
 EnvVar::~EnvVar() {
-  if (had_)
-    setenv(name_.c_str(), old_.c_str(), 1);
+  Set(had_ ? old_.c_str() : nullptr);
+}
+
+void EnvVar::Set(const char* value) {
+#ifdef _WIN32
+  _putenv_s(name_.c_str(), value != nullptr ? value : "");
+#else
+  if (value != nullptr)
+    setenv(name_.c_str(), value, 1);
   else
     unsetenv(name_.c_str());
+#endif
 }
 
 ScratchDir::ScratchDir() {
-  char tmpl[] = "/tmp/displist-test-XXXXXX";
-  const char* p = mkdtemp(tmpl);
-  if (p == nullptr) std::abort();
-  path_ = p;
+  static std::mt19937_64 rng(std::random_device{}());
+  for (;;) {
+    fs::path p =
+        fs::temp_directory_path() / ("displist-test-" + std::to_string(rng() % 1000000007));
+    if (fs::create_directory(p)) {
+      path_ = p.string();
+      return;
+    }
+  }
 }
 
 ScratchDir::~ScratchDir() {
-  chmod(path_.c_str(), 0700);
-  std::string cmd = "rm -rf '" + path_ + "'";
-  if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", path_.c_str());
+  std::error_code ec;
+  fs::permissions(path_, fs::perms::owner_all, ec);
+  fs::remove_all(path_, ec);
 }
 
 void InChild(const std::function<void()>& body) {
+#ifdef _WIN32
+  (void)body;
+  FAIL() << "no fork on Windows: the caller should have skipped";
+#else
   std::fflush(nullptr);
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
@@ -118,4 +139,5 @@ void InChild(const std::function<void()>& body) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status)) << "child died, status " << status;
   EXPECT_EQ(WEXITSTATUS(status), 0) << "expectations failed in the child (see above)";
+#endif
 }

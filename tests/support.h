@@ -40,6 +40,7 @@ std::int64_t FileSize(const char* path);  // -1 when missing
 std::string FileBytes(const char* path);
 std::string BaseName(const char* path);
 std::string DirName(const char* path);
+bool SameDir(const std::string& a, const std::string& b);
 
 // Sets or clears an environment variable for one scope.
 class EnvVar {
@@ -48,6 +49,7 @@ class EnvVar {
   ~EnvVar();
 
  private:
+  void Set(const char* value);
   std::string name_, old_;
   bool had_;
 };
@@ -64,7 +66,12 @@ class ScratchDir {
 };
 
 // Runs body in a child process (for process-wide limits); fails the test when an expectation
-// in the child failed or the child died.
+// in the child failed or the child died. POSIX only: tests that need it skip elsewhere.
 void InChild(const std::function<void()>& body);
+#ifdef _WIN32
+#define SKIP_WITHOUT_FORK() GTEST_SKIP() << "needs fork and setrlimit, which Windows lacks"
+#else
+#define SKIP_WITHOUT_FORK() (void)0
+#endif
 
 #endif  // DISPLIST_TESTS_SUPPORT_H_
