@@ -13,10 +13,10 @@ constexpr std::size_t kDirChars = 256;
 // Copies the whole of one file into another, through chunk.
 int CopyFileBytes(const char* from, const char* to, void* chunk, std::size_t n) {
   using namespace displist::port;
-  FILE* src = OpenFile(from);
-  if (src == nullptr) return DL_ERR_OPEN;
-  FILE* dst = OpenFile(to);
-  if (dst == nullptr) {
+  const File src = OpenFile(from);
+  if (!src.open()) return DL_ERR_OPEN;
+  const File dst = OpenFile(to);
+  if (!dst.open()) {
     CloseFile(src);
     return DL_ERR_OPEN;
   }

@@ -29,15 +29,24 @@ void FreeName(char* name);
 // Deletes the file; one that is already gone is passed over.
 void RemoveFile(const char* name);
 
-// Opens an existing file for one transfer, for reading and writing, unbuffered; null on failure.
-FILE* OpenFile(const char* name);
+// An open file during one transfer: a descriptor where the platform transfers with its own
+// calls, a stream where it uses the runtime's (stream is then the one the list shows).
+struct File {
+  int fd = -1;
+  FILE* stream = nullptr;
+  bool open() const { return fd >= 0 || stream != nullptr; }
+};
+
+// Opens an existing file for one transfer, for reading and writing, unbuffered; !open() on
+// failure. Nothing is allocated.
+File OpenFile(const char* name);
 // Writes all n bytes at off; false when the write fails or is short.
-bool WriteAt(FILE* f, std::int64_t off, const void* data, std::size_t n);
+bool WriteAt(File f, std::int64_t off, const void* data, std::size_t n);
 // Reads up to n bytes at off into data, stopping at the end of the file; *got is the number
 // read. False on a failure other than the end of the file.
-bool ReadAt(FILE* f, std::int64_t off, void* data, std::size_t n, std::size_t* got);
-// False when the stream could not be closed cleanly.
-bool CloseFile(FILE* f);
+bool ReadAt(File f, std::int64_t off, void* data, std::size_t n, std::size_t* got);
+// False when the file could not be closed cleanly.
+bool CloseFile(File f);
 
 }  // namespace port
 }  // namespace displist

@@ -78,14 +78,12 @@ void RemoveFile(const char* name) {
   unlink(name);
 }
 
-FILE* OpenFile(const char* name) {
-  if (fault::Hit(fault::kOpen)) return nullptr;
-  FILE* f = std::fopen(name, "r+be");
-  // Transfers go straight to the descriptor below; the stream must not buffer or read ahead.
-  if (f != nullptr && std::setvbuf(f, nullptr, _IONBF, 0) != 0) {
-    std::fclose(f);
-    return nullptr;
-  }
+File OpenFile(const char* name) {
+  File f;
+  if (fault::Hit(fault::kOpen)) return f;
+  do {
+    f.fd = open(name, O_RDWR | O_CLOEXEC);
+  } while (f.fd < 0 && errno == EINTR);
   return f;
 }
 
@@ -120,28 +118,28 @@ bool ReadAll(int fd, std::int64_t off, char* p, std::size_t n, std::size_t* got)
 
 }  // namespace
 
-bool WriteAt(FILE* f, std::int64_t off, const void* data, std::size_t n) {
+bool WriteAt(File f, std::int64_t off, const void* data, std::size_t n) {
   const char* p = static_cast<const char*>(data);
   fault::Mode how;
   if (fault::Hit(fault::kWrite, &how)) {
-    if (how == fault::kShort) WriteAll(fileno(f), off, p, n / 2);
+    if (how == fault::kShort) WriteAll(f.fd, off, p, n / 2);
     return false;
   }
-  return WriteAll(fileno(f), off, p, n);
+  return WriteAll(f.fd, off, p, n);
 }
 
-bool ReadAt(FILE* f, std::int64_t off, void* data, std::size_t n, std::size_t* got) {
+bool ReadAt(File f, std::int64_t off, void* data, std::size_t n, std::size_t* got) {
   char* p = static_cast<char*>(data);
   fault::Mode how;
   if (fault::Hit(fault::kRead, &how)) {
     *got = 0;
-    return how == fault::kShort && ReadAll(fileno(f), off, p, n / 2, got);
+    return how == fault::kShort && ReadAll(f.fd, off, p, n / 2, got);
   }
-  return ReadAll(fileno(f), off, p, n, got);
+  return ReadAll(f.fd, off, p, n, got);
 }
 
-bool CloseFile(FILE* f) {
-  bool closed = std::fclose(f) == 0;
+bool CloseFile(File f) {
+  bool closed = close(f.fd) == 0;
   return !fault::Hit(fault::kClose) && closed;
 }
 

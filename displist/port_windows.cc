@@ -76,14 +76,15 @@ void RemoveFile(const char* name) {
   std::remove(name);
 }
 
-FILE* OpenFile(const char* name) {
-  if (fault::Hit(fault::kOpen)) return nullptr;
-  FILE* f = std::fopen(name, "r+b");
+File OpenFile(const char* name) {
+  File f;
+  if (fault::Hit(fault::kOpen)) return f;
+  f.stream = std::fopen(name, "r+b");
   // Unbuffered: each write and read goes to the file in one call, and close cannot fail on a
   // flush of data the list believes written.
-  if (f != nullptr && std::setvbuf(f, nullptr, _IONBF, 0) != 0) {
-    std::fclose(f);
-    return nullptr;
+  if (f.stream != nullptr && std::setvbuf(f.stream, nullptr, _IONBF, 0) != 0) {
+    std::fclose(f.stream);
+    f.stream = nullptr;
   }
   return f;
 }
@@ -94,7 +95,8 @@ bool Seek(FILE* f, std::int64_t off) {
 }
 }  // namespace
 
-bool WriteAt(FILE* f, std::int64_t off, const void* data, std::size_t n) {
+bool WriteAt(File file, std::int64_t off, const void* data, std::size_t n) {
+  FILE* f = file.stream;
   if (!Seek(f, off)) return false;
   fault::Mode how;
   if (fault::Hit(fault::kWrite, &how)) {
@@ -104,7 +106,8 @@ bool WriteAt(FILE* f, std::int64_t off, const void* data, std::size_t n) {
   return std::fwrite(data, 1, n, f) == n;
 }
 
-bool ReadAt(FILE* f, std::int64_t off, void* data, std::size_t n, std::size_t* got) {
+bool ReadAt(File file, std::int64_t off, void* data, std::size_t n, std::size_t* got) {
+  FILE* f = file.stream;
   *got = 0;
   if (!Seek(f, off)) return false;
   fault::Mode how;
@@ -116,8 +119,8 @@ bool ReadAt(FILE* f, std::int64_t off, void* data, std::size_t n, std::size_t* g
   return std::ferror(f) == 0;
 }
 
-bool CloseFile(FILE* f) {
-  bool closed = std::fclose(f) == 0;
+bool CloseFile(File f) {
+  bool closed = std::fclose(f.stream) == 0;
   return !fault::Hit(fault::kClose) && closed;
 }
 

@@ -7,9 +7,9 @@ namespace displist {
 
 int SwapUnit(const Unit& u, std::int32_t wanted, bool save_only) {
   if (save_only && !u.loaded) return DL_OK;  // the file already holds every unit
-  FILE* f = port::OpenFile(u.file);
-  if (f == nullptr) return DL_ERR_OPEN;
-  u.stream = f;
+  const port::File f = port::OpenFile(u.file);
+  if (!f.open()) return DL_ERR_OPEN;
+  u.stream = f.stream;
   int rc = DL_OK;
   const auto unit_bytes = std::int64_t(u.bytes);
   if (u.loaded && !port::WriteAt(f, u.resident * unit_bytes, u.buf, u.bytes)) {
