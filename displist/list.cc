@@ -10,8 +10,10 @@ namespace {
 constexpr char kPrefix[] = "TAV";
 constexpr std::size_t kDirChars = 256;
 
-// Copies the whole of one file into another, through chunk.
-int CopyFileBytes(const char* from, const char* to, void* chunk, std::size_t n) {
+// Copies the whole of one file into another, through chunk. A file shorter than `needed` bytes
+// (the units it must hold) has lost some of them, or the read came up short: the copy fails.
+int CopyFileBytes(const char* from, const char* to, void* chunk, std::size_t n,
+                  std::int64_t needed) {
   using namespace displist::port;
   const File src = OpenFile(from);
   if (!src.open()) return DL_ERR_OPEN;
@@ -31,7 +33,10 @@ int CopyFileBytes(const char* from, const char* to, void* chunk, std::size_t n) 
       rc = DL_ERR_WRITE;
       break;
     }
-    if (got < n) break;
+    if (got < n) {
+      if (off + std::int64_t(got) < needed) rc = DL_ERR_READ;
+      break;
+    }
   }
   CloseFile(src);
   if (!CloseFile(dst) && rc == DL_OK) rc = DL_ERR_WRITE;
@@ -127,8 +132,15 @@ void DISPLIST::Release() {
 // source's buffer: the copy needs no memory beyond its own.
 void DISPLIST::CopyFrom(const DISPLIST& other) {
   if (BrokenBy != DL_OK || other.BrokenBy != DL_OK) return;  // a broken source holds nothing
-  int rc = CopyFileBytes(other.GrupFileName, GrupFileName, GrupBuf, GRUP_BYTES);
-  if (rc == DL_OK) rc = CopyFileBytes(other.TXFileName, TXFileName, GrupBuf, GRUP_BYTES);
+  // Every unit up to the last is in the file but the one in the buffer, unless it is the last.
+  auto needed = [](std::int32_t last, std::int32_t buf, bool loaded, std::int32_t bytes) {
+    return std::int64_t(loaded && buf == last ? last : last + 1) * bytes;
+  };
+  int rc = CopyFileBytes(other.GrupFileName, GrupFileName, GrupBuf, GRUP_BYTES,
+                         needed(other.LastGrup, other.BufGrup, other.GrupLoaded, GRUP_BYTES));
+  if (rc == DL_OK)
+    rc = CopyFileBytes(other.TXFileName, TXFileName, GrupBuf, GRUP_BYTES,
+                       needed(other.LastTXBlk, other.BufTXBlk, other.TXLoaded, TXBLK_BYTES));
   if (rc != DL_OK) {
     Release();
     BrokenBy = rc;
