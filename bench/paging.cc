@@ -77,35 +77,64 @@ struct OpenFile {
   int fd;
 };
 
-// The paging design of DISPLIST, written plainly: one group and one text block in memory.
+// The paging design of DISPLIST, written plainly: one group and one text block in memory,
+// the paging steps virtual and always dispatched, Add taking the ten values, no failure handling.
 template <class File>
 class Pager : public Store {
  public:
   explicit Pager(const std::string& dir) : grup_file_(dir), tx_file_(dir) {}
 
   void Append(const ENTITA& r, const char* text) override {
-    ReadGrup(last_grup_, false);
+    Add(r.Ch1, r.Ch2, r.Ch3, r.Ch4, r.Val1, r.Val2, r.Val3, r.Val4, r.Val5, r.IVal,
+        const_cast<char*>(text));
+  }
+  virtual void Add(char c1, char c2, char c3, char c4, double v1, double v2, double v3, double v4,
+                   double v5, int iv, char* text) {
+    ReadGrup(last_grup_, 0);
     ENTITA& slot = grup_[num_ent_];
-    std::memcpy(&slot, &r, offsetof(ENTITA, TxtPos));  // TxtPos and TxtLen only with a text
+    slot.Ch1 = c1;
+    slot.Ch2 = c2;
+    slot.Ch3 = c3;
+    slot.Ch4 = c4;
+    slot.Val1 = v1;
+    slot.Val2 = v2;
+    slot.Val3 = v3;
+    slot.Val4 = v4;
+    slot.Val5 = v5;
+    slot.IVal = iv;
     if (text != nullptr) {
       auto len = std::uint32_t(std::strlen(text));
       slot.TxtLen = len;
       if (tx_used_ + len + 1 > std::uint32_t(TXBLK_BYTES)) {
-        ReadTXBlk(0, true);
+        ReadTXBlk(0, 1);
         tx_used_ = 0;
         buf_tx_ = ++last_tx_;
       } else {
-        ReadTXBlk(last_tx_, false);
+        ReadTXBlk(last_tx_, 0);
       }
       std::memcpy(tx_ + tx_used_, text, len + 1);
       slot.TxtPos = last_tx_ * TXBLK_BYTES + std::int32_t(tx_used_);
       tx_used_ += len + 1;
     }
-    if (++num_ent_ == GRUP_ENTS) {
-      ReadGrup(0, true);
-      num_ent_ = 0;
-      buf_grup_ = ++last_grup_;
-    }
+    Incre();
+  }
+  virtual void Incre() {
+    if (++num_ent_ < GRUP_ENTS) return;
+    ReadGrup(0, 1);
+    num_ent_ = 0;
+    buf_grup_ = ++last_grup_;
+  }
+  virtual void ReadGrup(long g, int save_only) {
+    if (!save_only && g == buf_grup_) return;
+    grup_file_.Swap(std::int64_t(buf_grup_) * GRUP_BYTES, grup_, GRUP_BYTES,
+                    save_only ? -1 : std::int64_t(g) * GRUP_BYTES, grup_);
+    if (!save_only) buf_grup_ = std::int32_t(g);
+  }
+  virtual void ReadTXBlk(long b, int save_only) {
+    if (!save_only && b == buf_tx_) return;
+    tx_file_.Swap(std::int64_t(buf_tx_) * TXBLK_BYTES, tx_, TXBLK_BYTES,
+                  save_only ? -1 : std::int64_t(b) * TXBLK_BYTES, tx_);
+    if (!save_only) buf_tx_ = std::int32_t(b);
   }
   ENTITA* First(bool) override {
     iter_grup_ = iter_ent_ = 0;
@@ -114,7 +143,7 @@ class Pager : public Store {
   ENTITA* Next() override {
     if (iter_grup_ > last_grup_ || (iter_grup_ == last_grup_ && iter_ent_ >= num_ent_))
       return nullptr;
-    ReadGrup(iter_grup_, false);
+    ReadGrup(iter_grup_, 0);
     ENTITA* r = grup_ + iter_ent_;
     if (++iter_ent_ == GRUP_ENTS) {
       iter_ent_ = 0;
@@ -124,7 +153,7 @@ class Pager : public Store {
   }
   const char* Text(const ENTITA& rec) override {
     std::int32_t blk = rec.TxtPos / TXBLK_BYTES;
-    ReadTXBlk(blk, false);
+    ReadTXBlk(blk, 0);
     return tx_ + (rec.TxtPos - blk * TXBLK_BYTES);
   }
   std::int64_t FileBytes() override {
@@ -132,19 +161,6 @@ class Pager : public Store {
   }
 
  private:
-  void ReadGrup(std::int32_t g, bool save_only) {
-    if (!save_only && g == buf_grup_) return;
-    grup_file_.Swap(std::int64_t(buf_grup_) * GRUP_BYTES, grup_, GRUP_BYTES,
-                    save_only ? -1 : std::int64_t(g) * GRUP_BYTES, grup_);
-    if (!save_only) buf_grup_ = g;
-  }
-  void ReadTXBlk(std::int32_t b, bool save_only) {
-    if (!save_only && b == buf_tx_) return;
-    tx_file_.Swap(std::int64_t(buf_tx_) * TXBLK_BYTES, tx_, TXBLK_BYTES,
-                  save_only ? -1 : std::int64_t(b) * TXBLK_BYTES, tx_);
-    if (!save_only) buf_tx_ = b;
-  }
-
   File grup_file_, tx_file_;
   ENTITA grup_[GRUP_ENTS] = {};
   char tx_[TXBLK_BYTES] = {};

@@ -130,7 +130,12 @@ class DISPLIST_API DISPLIST {
   void Fail(int code);
 
  private:
-  bool Broken();
+  // A list without buffers and files reports why on every use. Checked on every call, so inline.
+  bool Broken() {
+    if (BrokenBy == DL_OK) return false;
+    Fail(BrokenBy);
+    return true;
+  }
   void Release();
   void CopyFrom(const DISPLIST& other);
   void Swap(DISPLIST& other);

@@ -108,12 +108,6 @@ void DISPLIST::Fail(int code) {
   if (Err == DL_OK) Err = code;
 }
 
-bool DISPLIST::Broken() {
-  if (BrokenBy == DL_OK) return false;
-  Fail(BrokenBy);
-  return true;
-}
-
 void DISPLIST::Release() {
   using namespace displist::port;
   if (GrupBuf != nullptr) FreeBlock(hGrupMem);

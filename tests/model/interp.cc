@@ -430,7 +430,11 @@ class Runner {
         Expect(list_->GetEntText(r) == kept_[i].text, "text " + std::to_string(i) + " differs");
     }
     Expect(i == kept_.size(), std::to_string(kept_.size() - i) + " stored records missing, error " +
-                                  std::to_string(list_->GetErr()) + " lastgrup " + std::to_string(list_->LastGrup) + " bufgrup " + std::to_string(list_->BufGrup) + " nument " + std::to_string(list_->NumEnt) + " filesize " + std::to_string(ReadAll(list_->GrupFileName).size()));
+                                  std::to_string(list_->GetErr()) + " lastgrup " +
+                                  std::to_string(list_->LastGrup) + " bufgrup " +
+                                  std::to_string(list_->BufGrup) + " nument " +
+                                  std::to_string(list_->NumEnt) + " filesize " +
+                                  std::to_string(ReadAll(list_->GrupFileName).size()));
     Expect(list_->GetErr() == DL_OK, "failure after the faults were gone");
   }
 
