@@ -1,0 +1,81 @@
+#include <cmath>
+
+#include "records.h"
+
+namespace dxfview {
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+double Rad(double deg) {
+  return deg * kPi / 180.0;
+}
+double Norm360(double a) {
+  a = std::fmod(a, 360.0);
+  return a < 0 ? a + 360.0 : a;
+}
+}  // namespace
+
+void Box::AddArc(double cx, double cy, double r, double a0, double a1) {
+  a0 = Norm360(a0);
+  a1 = Norm360(a1);
+  double sweep = a1 - a0;
+  if (sweep <= 0) sweep += 360.0;
+  Add(cx + r * std::cos(Rad(a0)), cy + r * std::sin(Rad(a0)));
+  Add(cx + r * std::cos(Rad(a0 + sweep)), cy + r * std::sin(Rad(a0 + sweep)));
+  for (int q = 0; q < 8; ++q) {  // the axis points the arc passes (two turns cover any start)
+    double a = q * 90.0;
+    if (a > a0 && a < a0 + sweep) Add(cx + r * std::cos(Rad(a)), cy + r * std::sin(Rad(a)));
+  }
+}
+
+void Box::AddEllipse(double cx, double cy, double mx, double my, double ratio, double t0,
+                     double t1) {
+  if (t1 <= t0) t1 += 2 * kPi;
+  const int steps = 64;
+  for (int i = 0; i <= steps; ++i) {
+    double t = t0 + (t1 - t0) * i / steps;
+    Add(cx + mx * std::cos(t) - ratio * my * std::sin(t),
+        cy + my * std::cos(t) + ratio * mx * std::sin(t));
+  }
+}
+
+bool BulgeArc(double x0, double y0, double x1, double y1, double bulge, double* cx, double* cy,
+              double* r, double* a0, double* a1) {
+  const double dx = x1 - x0, dy = y1 - y0, chord = std::hypot(dx, dy);
+  if (bulge == 0 || chord == 0) return false;
+  const double theta = 4 * std::atan(bulge);  // included angle, signed
+  *r = std::fabs(chord / (2 * std::sin(theta / 2)));
+  // The centre lies on the chord's perpendicular bisector, at distance d from its middle.
+  const double d = chord / 2 / std::tan(theta / 2);
+  *cx = (x0 + x1) / 2 - d * dy / chord;
+  *cy = (y0 + y1) / 2 + d * dx / chord;
+  double s = std::atan2(y0 - *cy, x0 - *cx) * 180 / kPi;
+  double e = std::atan2(y1 - *cy, x1 - *cx) * 180 / kPi;
+  if (bulge > 0) {
+    *a0 = s, *a1 = e;
+  } else {
+    *a0 = e, *a1 = s;  // clockwise from start to end: counter-clockwise from end to start
+  }
+  return true;
+}
+
+void Box::AddBulge(double x0, double y0, double x1, double y1, double bulge) {
+  Add(x0, y0);
+  Add(x1, y1);
+  double cx, cy, r, a0, a1;
+  if (BulgeArc(x0, y0, x1, y1, bulge, &cx, &cy, &r, &a0, &a1)) AddArc(cx, cy, r, a0, a1);
+}
+
+Box Box::Inserted(double bx, double by, double x, double y, double sx, double sy,
+                  double deg) const {
+  Box out;
+  if (empty()) return out;
+  const double c = std::cos(Rad(deg)), s = std::sin(Rad(deg));
+  for (double px : {x0, x1})
+    for (double py : {y0, y1}) {
+      double u = (px - bx) * sx, v = (py - by) * sy;
+      out.Add(x + u * c - v * s, y + u * s + v * c);
+    }
+  return out;
+}
+
+}  // namespace dxfview

@@ -1,0 +1,190 @@
+// dxfview: reads a DXF drawing into a display list and renders it to SVG, working only from the
+// list once the drawing is read.
+//
+//   dxfview [--select X0,Y0,X1,Y1] [--copy DX,DY] [--check] [drawing.dxf [out.svg]]
+//
+// With no drawing it writes and reads its own sample floor plan. --select marks the entities in
+// a window in place (drawn highlighted); --copy appends moved copies of the selection during a
+// walk. --check exits non-zero unless the list gave back every entity the parser delivered and
+// the drawing's extent.
+#include <displist/displist.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "reader.h"
+#include "sample.h"
+#include "walks.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The host's view of the list's state, for the summary only.
+struct Viewer : DISPLIST {
+  long Groups() const { return long(LastGrup) + 1; }
+  long Blocks() const { return long(LastTXBlk) + 1; }
+  static long long Size(const char* p) {
+    struct stat st;
+    return p != nullptr && stat(p, &st) == 0 ? (long long)st.st_size : -1;
+  }
+  long long GroupFileBytes() const { return Size(GrupFileName); }
+  long long TextFileBytes() const { return Size(TXFileName); }
+};
+
+double Seconds(Clock::time_point t0) {
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// Progress on a terminal, once a walk has taken more than a second.
+dxfview::Progress ProgressFor(const char* what, long total) {
+  if (!isatty(2)) return nullptr;
+  auto t0 = Clock::now();
+  return [what, total, t0](long n) {
+    if (Seconds(t0) > 1 && total > 0) std::fprintf(stderr, "\r%s: %3ld%%", what, n * 100 / total);
+  };
+}
+void EndProgress() {
+  if (isatty(2)) std::fprintf(stderr, "\r%40s\r", "");
+}
+
+bool ParseNumbers(const char* s, double* v, int n) {
+  for (int i = 0; i < n; ++i) {
+    char* end;
+    v[i] = std::strtod(s, &end);
+    if (end == s || (i + 1 < n && *end != ',')) return false;
+    s = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string in, out = "out.svg";
+  bool check = false, select = false, copy = false;
+  double win[4] = {0, 0, 0, 0}, move[2] = {0, 0};
+  int files = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--check") {
+      check = true;
+    } else if (a == "--select" && i + 1 < argc && ParseNumbers(argv[i + 1], win, 4)) {
+      select = true, ++i;
+    } else if (a == "--copy" && i + 1 < argc && ParseNumbers(argv[i + 1], move, 2)) {
+      copy = true, ++i;
+    } else if (a[0] != '-' && files < 2) {
+      (files++ == 0 ? in : out) = a;
+    } else {
+      std::fprintf(stderr,
+                   "usage: %s [--select X0,Y0,X1,Y1] [--copy DX,DY] [--check] "
+                   "[drawing.dxf [out.svg]]\n",
+                   argv[0]);
+      return 2;
+    }
+  }
+  std::string sample;
+  if (in.empty()) {
+    const char* tmp = std::getenv("TMPDIR");
+    sample = std::string(tmp && *tmp ? tmp : "/tmp") + "/dxfview-sample-" +
+             std::to_string(getpid()) + ".dxf";
+    if (!dxfview::WriteSample(sample)) {
+      std::fprintf(stderr, "cannot write the sample drawing %s\n", sample.c_str());
+      return 1;
+    }
+    in = sample;
+  }
+
+  Viewer list;
+  if (list.GetErr() != DL_OK) {
+    std::fprintf(stderr, "cannot make the display list: error %d\n", list.GetErr());
+    return 1;
+  }
+  auto t0 = Clock::now();
+  dxfview::ReadResult read = dxfview::ReadDxf(in, list);
+  const double t_read = Seconds(t0);
+  if (!sample.empty()) std::remove(sample.c_str());
+  if (!read.ok) {
+    std::fprintf(stderr, "cannot read %s\n", in.c_str());
+    return 1;
+  }
+
+  dxfview::Counts walked;
+  t0 = Clock::now();
+  const dxfview::Box extent = dxfview::Extent(list, &walked, ProgressFor("extent", read.records));
+  const double t_extent = Seconds(t0);
+  EndProgress();
+
+  dxfview::Counts selected, copied;
+  double t_select = 0, t_copy = 0;
+  if (select) {
+    t0 = Clock::now();
+    dxfview::Box w;
+    w.Add(win[0], win[1]), w.Add(win[2], win[3]);
+    selected = dxfview::Select(list, w, ProgressFor("select", read.records));
+    t_select = Seconds(t0);
+  }
+  if (copy) {
+    t0 = Clock::now();
+    copied = dxfview::CopySelected(list, move[0], move[1], ProgressFor("copy", read.records));
+    t_copy = Seconds(t0);
+  }
+  // The copies extend the drawing.
+  dxfview::Counts after;
+  const dxfview::Box shown = copy ? dxfview::Extent(list, &after, nullptr) : extent;
+
+  t0 = Clock::now();
+  FILE* svg = std::fopen(out.c_str(), "w");
+  if (svg == nullptr) {
+    std::fprintf(stderr, "cannot write %s\n", out.c_str());
+    return 1;
+  }
+  const dxfview::Counts drawn = dxfview::Render(
+      list, read.layers, shown, svg, ProgressFor("render", read.records + copied.records));
+  const bool written = std::fclose(svg) == 0;
+  const double t_render = Seconds(t0);
+  EndProgress();
+
+  rusage ru;
+  getrusage(RUSAGE_SELF, &ru);
+  std::printf("drawing         %s\n", sample.empty() ? in.c_str() : "(built-in sample)");
+  std::printf("entities        %ld read and stored (%ld blocks)", read.entities, read.blocks);
+  for (const auto& [kind, n] : read.skipped) std::printf(", %s %ld skipped", kind.c_str(), n);
+  std::printf("\nrecords         %ld in %ld groups; %ld text bytes in %ld blocks\n",
+              walked.records + copied.copies, list.Groups(), read.text_bytes, list.Blocks());
+  std::printf("walked          %ld entities (%ld drawn)\n", walked.entities, drawn.entities);
+  if (select) std::printf("selected        %ld entities\n", selected.selected);
+  if (copy) std::printf("copied          %ld entities\n", copied.copies);
+  std::printf("temporary files group %lld bytes, text %lld bytes\n", list.GroupFileBytes(),
+              list.TextFileBytes());
+  std::printf("extent          %.6g %.6g .. %.6g %.6g\n", extent.x0, extent.y0, extent.x1,
+              extent.y1);
+  std::printf(
+      "time            read %.3f s, extent %.3f s, select %.3f s, copy %.3f s, "
+      "render %.3f s\n",
+      t_read, t_extent, t_select, t_copy, t_render);
+  std::printf("peak memory     %ld KB\n", ru.ru_maxrss);
+  std::printf("wrote           %s\n", out.c_str());
+
+  int rc = written && list.GetErr() == DL_OK && read.list_error == DL_OK ? 0 : 1;
+  if (read.list_error != DL_OK) std::printf("list failure    %d\n", read.list_error);
+  if (check) {
+    const dxfview::Box& p = read.extent;
+    auto same = [](double a, double b) {
+      return (std::isinf(a) && std::isinf(b)) || std::fabs(a - b) <= 1e-9 * (1 + std::fabs(a));
+    };
+    const bool ok = walked.entities == read.entities && same(extent.x0, p.x0) &&
+                    same(extent.y0, p.y0) && same(extent.x1, p.x1) && same(extent.y1, p.y1);
+    std::printf("parser extent   %.17g %.17g %.17g %.17g\n", p.x0, p.y0, p.x1, p.y1);
+    std::printf("check           %s\n", ok ? "ok" : "MISMATCH");
+    if (!ok) rc = 1;
+  }
+  return rc;
+}

@@ -1,0 +1,84 @@
+// How dxfview keeps drawing entities as display-list records.
+//
+//   Ch1  kind (below)           Ch2  layer index (255: any later layer)
+//   Ch3  colour (ACI 0-255)     Ch4  flags (below)
+//   Val1..Val5  geometry, per kind
+//   IVal  link: the block a block record or an insert names; for a continuation or vertex,
+//         the record number of the entity it belongs to
+//   text  the entity's string (texts), the block name (blocks, inserts)
+#ifndef DXFVIEW_RECORDS_H_
+#define DXFVIEW_RECORDS_H_
+
+#include <displist/displist.h>
+
+#include <cmath>
+#include <string>
+
+namespace dxfview {
+
+enum Kind : char {
+  kLine = 'L',        // x1 y1 x2 y2
+  kArc = 'A',         // cx cy r start-degrees end-degrees (counter-clockwise)
+  kCircle = 'C',      // cx cy r
+  kEllipse = 'E',     // cx cy major-x major-y ratio; then kEllipseEnd
+  kEllipseEnd = 'e',  // start-param end-param (radians)
+  kPoly = 'P',        // vertex-count; then that many kVertex
+  kVertex = 'V',      // x y bulge
+  kText = 'T',        // x y height degrees justification (h + 8*v); text
+  kMText = 'M',       // x y height degrees attachment (1-9); text
+  kInsert = 'I',      // x y x-scale y-scale degrees; IVal block; text block name
+  kPoint = 'O',       // x y
+  kSolid = 'S',       // x1 y1 x2 y2; then kSolidEnd
+  kSolidEnd = 's',    // x3 y3 x4 y4
+  kBlock = 'B',       // base-x base-y; IVal block index; text name. Its entities follow.
+};
+
+enum Flag : unsigned char {
+  kInBlock = 1,   // part of a block definition, drawn only through inserts
+  kByLayer = 2,   // colour comes from the layer
+  kClosed = 4,    // closed polyline
+  kSelected = 8,  // marked by a selection window
+  kCopy = 16,     // appended as a copy of a selected entity
+  kSpline = 32,   // a spline, kept as its control polygon
+};
+
+inline bool Continues(char kind) {
+  return kind == kVertex || kind == kEllipseEnd || kind == kSolidEnd;
+}
+inline unsigned char Flags(const ENTITA& e) {
+  return static_cast<unsigned char>(e.Ch4);
+}
+
+// A bounding box.
+struct Box {
+  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  bool empty() const { return x0 > x1; }
+  void Add(double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    x0 = std::fmin(x0, x);
+    y0 = std::fmin(y0, y);
+    x1 = std::fmax(x1, x);
+    y1 = std::fmax(y1, y);
+  }
+  void Add(const Box& b) {
+    if (!b.empty()) Add(b.x0, b.y0), Add(b.x1, b.y1);
+  }
+  void AddCircle(double cx, double cy, double r) { Add(cx - r, cy - r), Add(cx + r, cy + r); }
+  // An arc counter-clockwise from a0 to a1 degrees: its ends and the quadrant points it passes.
+  void AddArc(double cx, double cy, double r, double a0, double a1);
+  // An ellipse from parameter t0 to t1 (radians), sampled finely enough for an extent.
+  void AddEllipse(double cx, double cy, double mx, double my, double ratio, double t0, double t1);
+  // A polyline segment with a bulge: its ends and the arc between them.
+  void AddBulge(double x0, double y0, double x1, double y1, double bulge);
+  // The box transformed by an insert: scale, rotate, then move to (x, y); base moves to 0.
+  Box Inserted(double bx, double by, double x, double y, double sx, double sy, double deg) const;
+};
+
+// The arc a bulge describes between two points: centre, radius, start and end angle (degrees,
+// counter-clockwise when bulge > 0).
+bool BulgeArc(double x0, double y0, double x1, double y1, double bulge, double* cx, double* cy,
+              double* r, double* a0, double* a1);
+
+}  // namespace dxfview
+
+#endif  // DXFVIEW_RECORDS_H_

@@ -1,0 +1,120 @@
+// The default drawing: a small floor plan that the program writes itself as a DXF file, so that
+// it can be read like any other drawing. Lines, polylines with bulges, arcs, circles, an
+// ellipse, texts and multi-line text, and a block inserted several times.
+#include "sample.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace dxfview {
+namespace {
+
+struct Out {
+  FILE* f;
+  void G(int code, const char* v) { std::fprintf(f, "%d\n%s\n", code, v); }
+  void G(int code, double v) { std::fprintf(f, "%d\n%.10g\n", code, v); }
+  void G(int code, int v) { std::fprintf(f, "%d\n%d\n", code, v); }
+  void Head(const char* kind, const char* layer, int colour = 256) {
+    G(0, kind);
+    G(8, layer);
+    if (colour != 256) G(62, colour);
+  }
+  void Line(const char* layer, double x1, double y1, double x2, double y2) {
+    Head("LINE", layer);
+    G(10, x1), G(20, y1), G(11, x2), G(21, y2);
+  }
+  void Arc(const char* layer, double cx, double cy, double r, double a0, double a1) {
+    Head("ARC", layer);
+    G(10, cx), G(20, cy), G(40, r), G(50, a0), G(51, a1);
+  }
+  void Circle(const char* layer, double cx, double cy, double r, int colour = 256) {
+    Head("CIRCLE", layer, colour);
+    G(10, cx), G(20, cy), G(40, r);
+  }
+  void Poly(const char* layer, const double (*pts)[3], int n, bool closed) {
+    Head("LWPOLYLINE", layer);
+    G(90, n), G(70, closed ? 1 : 0);
+    for (int i = 0; i < n; ++i) {
+      G(10, pts[i][0]), G(20, pts[i][1]);
+      if (pts[i][2] != 0) G(42, pts[i][2]);
+    }
+  }
+  void Text(const char* layer, double x, double y, double h, const char* s, double deg = 0,
+            int hj = 0) {
+    Head("TEXT", layer);
+    G(10, x), G(20, y), G(40, h), G(1, s);
+    if (deg != 0) G(50, deg);
+    if (hj != 0) G(72, hj), G(11, x), G(21, y);
+  }
+  void Insert(const char* layer, const char* block, double x, double y, double deg) {
+    Head("INSERT", layer);
+    G(2, block), G(10, x), G(20, y), G(50, deg);
+  }
+};
+
+}  // namespace
+
+bool WriteSample(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) return false;
+  Out o{f};
+  o.G(0, "SECTION"), o.G(2, "TABLES"), o.G(0, "TABLE"), o.G(2, "LAYER");
+  const struct {
+    const char* name;
+    int colour;
+  } layers[] = {{"0", 7},         {"WALLS", 7}, {"DOORS", 1},
+                {"FURNITURE", 5}, {"TEXT", 3},  {"GARDEN", 84}};
+  for (const auto& l : layers) o.G(0, "LAYER"), o.G(2, l.name), o.G(70, 0), o.G(62, l.colour);
+  o.G(0, "ENDTAB"), o.G(0, "ENDSEC");
+
+  // A chair, inserted around the table.
+  o.G(0, "SECTION"), o.G(2, "BLOCKS"), o.G(0, "BLOCK"), o.G(8, "0"), o.G(2, "CHAIR"), o.G(70, 0),
+      o.G(10, 0.0), o.G(20, 0.0);
+  const double seat[][3] = {{-0.22, -0.2, 0}, {0.22, -0.2, 0}, {0.22, 0.2, 0.4}, {-0.22, 0.2, 0}};
+  o.Poly("0", seat, 4, true);
+  o.Line("0", -0.22, 0.26, 0.22, 0.26);
+  o.G(0, "ENDBLK"), o.G(8, "0"), o.G(0, "ENDSEC");
+
+  o.G(0, "SECTION"), o.G(2, "ENTITIES");
+  const double outer[][3] = {{0, 0, 0}, {12, 0, 0}, {12, 8, 0}, {0, 8, 0}};
+  o.Poly("WALLS", outer, 4, true);
+  const double inner[][3] = {{0.3, 0.3, 0}, {11.7, 0.3, 0}, {11.7, 7.7, 0}, {0.3, 7.7, 0}};
+  o.Poly("WALLS", inner, 4, true);
+  o.Line("WALLS", 7, 0.3, 7, 3.2), o.Line("WALLS", 7, 4.2, 7, 7.7);
+  o.Line("WALLS", 7, 5.5, 11.7, 5.5);
+  // Doors: a leaf and its swing.
+  o.Line("DOORS", 7, 3.2, 8, 3.2), o.Arc("DOORS", 7, 3.2, 1, 0, 90);
+  o.Line("DOORS", 2, 0.3, 2, 1.2), o.Arc("DOORS", 2, 0.3, 0.9, 0, 90);
+  o.Line("DOORS", 9.2, 5.5, 9.2, 4.6), o.Arc("DOORS", 9.2, 5.5, 0.9, 270, 360);
+  // A table with chairs.
+  o.Circle("FURNITURE", 3.5, 4.5, 0.8);
+  for (int i = 0; i < 6; ++i) {
+    const double a = i * 60.0, r = 1.25, rad = a * 3.14159265358979 / 180;
+    o.Insert("FURNITURE", "CHAIR", 3.5 + r * std::cos(rad), 4.5 + r * std::sin(rad), a - 90);
+  }
+  // A bath with rounded ends, a basin (ellipse), a bed.
+  const double bath[][3] = {{8, 6.0, 0}, {10.5, 6.0, 1}, {10.5, 7.2, 0}, {8, 7.2, 1}};
+  o.Poly("FURNITURE", bath, 4, true);
+  o.Head("ELLIPSE", "FURNITURE");
+  o.G(10, 11.1), o.G(20, 6.6), o.G(11, 0.0), o.G(21, 0.35), o.G(40, 0.6), o.G(41, 0.0),
+      o.G(42, 6.283185307179586);
+  const double bed[][3] = {{8.5, 0.8, 0}, {11.2, 0.8, 0}, {11.2, 2.8, 0}, {8.5, 2.8, 0}};
+  o.Poly("FURNITURE", bed, 4, true);
+  o.Line("FURNITURE", 10.6, 0.8, 10.6, 2.8);
+  // A garden path outside, with a curve, and a tree.
+  const double walk[][3] = {{2, 0, 0}, {2, -1.5, 0.3}, {5, -2.5, -0.3}, {8, -3, 0}};
+  o.Poly("GARDEN", walk, 4, false);
+  o.Circle("GARDEN", 11, -2, 0.9, 94), o.Circle("GARDEN", 11, -2, 0.4, 94);
+  // Labels.
+  o.Text("TEXT", 1.0, 6.8, 0.35, "Living room");
+  o.Text("TEXT", 9.35, 6.6, 0.25, "Bath", 0, 1);
+  o.Text("TEXT", 8.2, 3.6, 0.3, "Bedroom");
+  o.Text("TEXT", 12.4, 1.0, 0.3, "12.00 m", 90);
+  o.Head("MTEXT", "TEXT");
+  o.G(10, 0.2), o.G(20, -1.0), o.G(40, 0.22), o.G(71, 1),
+      o.G(1, "Floor plan\\PGenerated by dxfview\\Pscale 1:100");
+  o.G(0, "ENDSEC"), o.G(0, "EOF");
+  return std::fclose(f) == 0;
+}
+
+}  // namespace dxfview

@@ -1,0 +1,51 @@
+// What dxfview does with the display list once the drawing is in it: every step is a walk.
+#ifndef DXFVIEW_WALKS_H_
+#define DXFVIEW_WALKS_H_
+
+#include <displist/displist.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "reader.h"
+#include "records.h"
+
+namespace dxfview {
+
+// Called now and then during a walk with the records walked so far.
+using Progress = std::function<void(long walked)>;
+
+struct Counts {
+  long records = 0;
+  long entities = 0;  // entity records: not vertices, continuations or block heads
+  long selected = 0;
+  long copies = 0;
+};
+
+// The extent of model space, from the records alone (inserts through their blocks' extents).
+Box Extent(DISPLIST& list, Counts* counts, const Progress& progress);
+
+// Marks, in place, every model-space entity whose reference point (its first point, for a
+// polyline any vertex) lies inside window.
+Counts Select(DISPLIST& list, const Box& window, const Progress& progress);
+
+// Appends a copy of every selected entity moved by (dx, dy); texts are re-added from the
+// addresses GetEntText gives.
+Counts CopySelected(DISPLIST& list, double dx, double dy, const Progress& progress);
+
+// Writes the drawing as SVG, reading texts with GetEntText during the walk.
+Counts Render(DISPLIST& list, const std::vector<Layer>& layers, const Box& extent, FILE* out,
+              const Progress& progress);
+
+// The colour of an AutoCAD colour index, as #rrggbb (7 is black: the page is white).
+std::string AciColour(int aci);
+
+// A DXF string as UTF-8 fit for XML: control codes of TEXT (%%d, \U+XXXX) and of MTEXT
+// (formatting) resolved, lines split at \P, XML characters escaped.
+std::vector<std::string> TextLines(const std::string& raw, bool mtext);
+
+}  // namespace dxfview
+
+#endif  // DXFVIEW_WALKS_H_
