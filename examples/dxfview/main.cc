@@ -3,10 +3,10 @@
 //
 //   dxfview [--select X0,Y0,X1,Y1] [--copy DX,DY] [--check] [drawing.dxf [out.svg]]
 //
-// With no drawing it writes and reads its own sample floor plan. --select marks the entities in
-// a window in place (drawn highlighted); --copy appends moved copies of the selection during a
-// walk. --check exits non-zero unless the list gave back every entity the parser delivered and
-// the drawing's extent.
+// With no drawing (or "-") it writes and reads its own sample floor plan. --select marks the
+// entities in a window in place (drawn highlighted); --copy appends moved copies of the selection
+// during a walk. --check exits non-zero unless the list gave back every entity the parser delivered
+// and the drawing's extent.
 #include <displist/displist.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
       select = true, ++i;
     } else if (a == "--copy" && i + 1 < argc && ParseNumbers(argv[i + 1], move, 2)) {
       copy = true, ++i;
-    } else if (a[0] != '-' && files < 2) {
+    } else if ((a[0] != '-' || a == "-") && files < 2) {
       (files++ == 0 ? in : out) = a;
     } else {
       std::fprintf(stderr,
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     }
   }
   std::string sample;
-  if (in.empty()) {
+  if (in.empty() || in == "-") {
     const char* tmp = std::getenv("TMPDIR");
     sample = std::string(tmp && *tmp ? tmp : "/tmp") + "/dxfview-sample-" +
              std::to_string(getpid()) + ".dxf";

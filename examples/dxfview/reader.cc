@@ -24,7 +24,7 @@ class Reader : public DL_CreationAdapter {
     boxes_[block_] = Box();
     base_[block_] = {d.bpx, d.bpy};
     ++out_.blocks;
-    Put(kBlock, d.bpx, d.bpy, 0, 0, 0, block_, d.name);
+    Put(kBlock, d.bpx, d.bpy, 0, 0, 0, block_, d.name, true);
   }
   void endBlock() override { in_block_ = false; }
 
