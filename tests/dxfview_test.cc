@@ -75,7 +75,7 @@ TEST_F(Drawing, EveryEntityBecomesRecordsInFileOrder) {
   EXPECT_EQ(read_.skipped.at("HATCH"), 1);
 
   EXPECT_EQ(texts[0], "BOX");  // block head: name and base point
-  EXPECT_EQ(r[0].Val1, 1.0);
+  EXPECT_EQ(double(r[0].Val1), 1.0);
   EXPECT_TRUE(Flags(r[1]) & kInBlock);  // the block's line
   EXPECT_EQ(r[1].IVal, r[0].IVal);
 

@@ -70,6 +70,16 @@ struct Case {
   friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 };
 
+// Every way a transfer can fail, and the code it is reported with.
+const Case kTransferFaults[] = {
+    {fault::kOpen, fault::kFail, DL_ERR_OPEN, "OpenFails"},
+    {fault::kWrite, fault::kFail, DL_ERR_WRITE, "WriteFails"},
+    {fault::kWrite, fault::kShort, DL_ERR_WRITE, "WriteIsShort"},
+    {fault::kRead, fault::kFail, DL_ERR_READ, "ReadFails"},
+    {fault::kRead, fault::kShort, DL_ERR_READ, "ReadIsShort"},
+    {fault::kClose, fault::kFail, DL_ERR_WRITE, "CloseFails"},
+};
+
 class GroupSwitchFault : public Disarmed, public ::testing::WithParamInterface<Case> {};
 
 // The first transfer of a walk over 2500 records (saving group 2, loading group 0) fails.
@@ -119,15 +129,8 @@ TEST_P(GroupSwitchFault, LeavesTheListConsistent) {
   EXPECT_EQ(list.LastGrup * GRUP_ENTS + list.NumEnt, 2501);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Transfers, GroupSwitchFault,
-    ::testing::Values(Case{fault::kOpen, fault::kFail, DL_ERR_OPEN, "OpenFails"},
-                      Case{fault::kWrite, fault::kFail, DL_ERR_WRITE, "WriteFails"},
-                      Case{fault::kWrite, fault::kShort, DL_ERR_WRITE, "WriteIsShort"},
-                      Case{fault::kRead, fault::kFail, DL_ERR_READ, "ReadFails"},
-                      Case{fault::kRead, fault::kShort, DL_ERR_READ, "ReadIsShort"},
-                      Case{fault::kClose, fault::kFail, DL_ERR_WRITE, "CloseFails"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Transfers, GroupSwitchFault, ::testing::ValuesIn(kTransferFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Disarmed, TextReadFailureGivesTheEmptyTextAndRecovers) {
   Probe list;
@@ -235,12 +238,5 @@ TEST_P(Sweep, EveryCallInTurn) {
   for (long k = 1; k <= calls && !HasFailure(); ++k) Run(k);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Transfers, Sweep,
-    ::testing::Values(Case{fault::kOpen, fault::kFail, DL_ERR_OPEN, "Open"},
-                      Case{fault::kWrite, fault::kFail, DL_ERR_WRITE, "Write"},
-                      Case{fault::kWrite, fault::kShort, DL_ERR_WRITE, "ShortWrite"},
-                      Case{fault::kRead, fault::kFail, DL_ERR_READ, "Read"},
-                      Case{fault::kRead, fault::kShort, DL_ERR_READ, "ShortRead"},
-                      Case{fault::kClose, fault::kFail, DL_ERR_WRITE, "Close"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Transfers, Sweep, ::testing::ValuesIn(kTransferFaults),
+                         [](const auto& info) { return std::string(info.param.name); });

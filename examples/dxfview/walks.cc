@@ -46,7 +46,7 @@ Box Extent(DISPLIST& list, Counts* counts, const Progress& progress) {
     if (e.Ch1 == kBlock) {
       block = e.IVal;
       blocks[block] = Box();
-      base[block] = {e.Val1, e.Val2};
+      base[block] = {double(e.Val1), double(e.Val2)};  // packed: by value
       return;
     }
     Box& box = (Flags(e) & kInBlock) ? blocks[block] : model;
@@ -391,7 +391,7 @@ class Svg {
     switch (e.Ch1) {
       case kBlock:
         CloseBlock();
-        base_[e.IVal] = {e.Val1, e.Val2};
+        base_[e.IVal] = {double(e.Val1), double(e.Val2)};
         std::fprintf(out_, "<defs><g id=\"b%d\">\n", e.IVal);
         in_block_ = true;
         break;
