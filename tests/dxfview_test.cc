@@ -1,5 +1,6 @@
 // dxfview: the mapping of drawings to records, the walks over the list, and the SVG text.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -16,9 +17,10 @@ using namespace dxfview;
 
 namespace {
 
+// A file name of this test process's own: CTest runs the tests of this file side by side.
 std::string Scratch(const char* name) {
   const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp && *tmp ? tmp : "/tmp") + "/" + name;
+  return std::string(tmp && *tmp ? tmp : "/tmp") + "/" + std::to_string(getpid()) + "-" + name;
 }
 
 std::vector<ENTITA> All(DISPLIST& list, std::vector<std::string>* texts = nullptr) {
