@@ -117,8 +117,8 @@ class Runner {
   // Ends one in exact mode: the same error and the same paging steps in the same order.
   void End() {
     if (opt_.faults) return;
-    Expect(list_->GetErr() == m_.err,
-           "error " + std::to_string(list_->GetErr()) + ", model " + std::to_string(m_.err));
+    if (list_->GetErr() != m_.err)
+      Fail("error " + std::to_string(list_->GetErr()) + ", model " + std::to_string(m_.err));
     if (list_->calls != m_.calls) {
       std::string a, b;
       for (auto& c : list_->calls) a += c + " ";
@@ -420,21 +420,15 @@ class Runner {
     std::size_t i = 0;
     for (ENTITA* r = list_->First(); r != nullptr && why_.empty(); r = list_->Next(), ++i) {
       if (!Expect(i < kept_.size(), "more records than were stored")) return;
-      Expect(std::memcmp(r, &kept_[i].values, offsetof(ENTITA, TxtPos)) == 0,
-             "record " + std::to_string(i) + " differs: IVal " + std::to_string(r->IVal) +
-                 " Val1 " + std::to_string(r->Val1) + " Val3 " + std::to_string(r->Val3) +
-                 ", stored IVal " + std::to_string(kept_[i].values.IVal) + " Val1 " +
-                 std::to_string(kept_[i].values.Val1) + " Val3 " +
-                 std::to_string(kept_[i].values.Val3));
-      if (kept_[i].has_text)
-        Expect(list_->GetEntText(r) == kept_[i].text, "text " + std::to_string(i) + " differs");
+      if (std::memcmp(r, &kept_[i].values, offsetof(ENTITA, TxtPos)) != 0)
+        Fail("record " + std::to_string(i) + " differs: IVal " + std::to_string(r->IVal) +
+             ", stored " + std::to_string(kept_[i].values.IVal));
+      if (kept_[i].has_text && list_->GetEntText(r) != kept_[i].text)
+        Fail("text " + std::to_string(i) + " differs");
     }
-    Expect(i == kept_.size(), std::to_string(kept_.size() - i) + " stored records missing, error " +
-                                  std::to_string(list_->GetErr()) + " lastgrup " +
-                                  std::to_string(list_->LastGrup) + " bufgrup " +
-                                  std::to_string(list_->BufGrup) + " nument " +
-                                  std::to_string(list_->NumEnt) + " filesize " +
-                                  std::to_string(ReadAll(list_->GrupFileName).size()));
+    if (i != kept_.size())
+      Fail(std::to_string(kept_.size() - i) + " stored records missing, error " +
+           std::to_string(list_->GetErr()));
     Expect(list_->GetErr() == DL_OK, "failure after the faults were gone");
   }
 
