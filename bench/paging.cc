@@ -1,6 +1,4 @@
-// DISPLIST itself, two re-implementations of its paging design for comparison (the plain stdio
-// form that opens a stream for each transfer, and one that keeps both files open for the whole
-// run), and the in-memory limit.
+// DISPLIST itself, the plain forms of its design (plain.h), and the in-memory limit.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "plain.h"
 #include "store.h"
 
 std::int64_t FileSizeOf(const std::string& path) {
@@ -32,141 +31,22 @@ class DisplistStore : public Store, private DISPLIST {
   std::string Note() override { return GetErr() ? "error " + std::to_string(GetErr()) : ""; }
 };
 
-std::string NewFile(const std::string& dir) {
-  std::string path = dir + "/pagerXXXXXX";
-  int fd = mkstemp(&path[0]);
-  if (fd < 0) std::abort();
-  close(fd);
-  return path;
-}
-
-// One transfer as the plain design does it: a stream opened for it, seeks, a write of the whole
-// buffer, a read of the wanted unit, and a close.
-struct StdioFile {
-  explicit StdioFile(const std::string& dir) : name(NewFile(dir)) {}
-  ~StdioFile() { std::remove(name.c_str()); }
-  void Swap(std::int64_t wr, const void* buf, std::size_t n, std::int64_t rd, void* into) {
-    FILE* f = std::fopen(name.c_str(), "r+b");
-    if (f == nullptr) std::abort();
-    fseeko(f, off_t(wr), SEEK_SET);
-    std::fwrite(buf, 1, n, f);
-    if (rd >= 0) {
-      fseeko(f, off_t(rd), SEEK_SET);
-      std::size_t got = std::fread(into, 1, n, f);
-      (void)got;  // past the end of the file the rest of the buffer stays as it was
-    }
-    std::fclose(f);
-  }
-  std::string name;
-};
-
-// The same, with the file open for the whole run.
-struct OpenFile {
-  explicit OpenFile(const std::string& dir) : name(NewFile(dir)) {
-    fd = open(name.c_str(), O_RDWR);
-  }
-  ~OpenFile() {
-    close(fd);
-    std::remove(name.c_str());
-  }
-  void Swap(std::int64_t wr, const void* buf, std::size_t n, std::int64_t rd, void* into) {
-    if (pwrite(fd, buf, n, off_t(wr)) != ssize_t(n)) std::abort();
-    if (rd >= 0 && pread(fd, into, n, off_t(rd)) < 0) std::abort();
-  }
-  std::string name;
-  int fd;
-};
-
-// The paging design of DISPLIST, written plainly: one group and one text block in memory,
-// the paging steps virtual and always dispatched, Add taking the ten values, no failure handling.
+// The plain form, behind the same interface as DISPLIST's.
 template <class File>
-class Pager : public Store {
+class PlainStore : public Store {
  public:
-  explicit Pager(const std::string& dir) : grup_file_(dir), tx_file_(dir) {}
-
+  explicit PlainStore(const std::string& dir) : list_(dir) {}
   void Append(const ENTITA& r, const char* text) override {
-    Add(r.Ch1, r.Ch2, r.Ch3, r.Ch4, r.Val1, r.Val2, r.Val3, r.Val4, r.Val5, r.IVal,
-        const_cast<char*>(text));
+    list_.Add(r.Ch1, r.Ch2, r.Ch3, r.Ch4, r.Val1, r.Val2, r.Val3, r.Val4, r.Val5, r.IVal,
+              const_cast<char*>(text));
   }
-  virtual void Add(char c1, char c2, char c3, char c4, double v1, double v2, double v3, double v4,
-                   double v5, int iv, char* text) {
-    ReadGrup(last_grup_, 0);
-    ENTITA& slot = grup_[num_ent_];
-    slot.Ch1 = c1;
-    slot.Ch2 = c2;
-    slot.Ch3 = c3;
-    slot.Ch4 = c4;
-    slot.Val1 = v1;
-    slot.Val2 = v2;
-    slot.Val3 = v3;
-    slot.Val4 = v4;
-    slot.Val5 = v5;
-    slot.IVal = iv;
-    if (text != nullptr) {
-      auto len = std::uint32_t(std::strlen(text));
-      slot.TxtLen = len;
-      if (tx_used_ + len + 1 > std::uint32_t(TXBLK_BYTES)) {
-        ReadTXBlk(0, 1);
-        tx_used_ = 0;
-        buf_tx_ = ++last_tx_;
-      } else {
-        ReadTXBlk(last_tx_, 0);
-      }
-      std::memcpy(tx_ + tx_used_, text, len + 1);
-      slot.TxtPos = last_tx_ * TXBLK_BYTES + std::int32_t(tx_used_);
-      tx_used_ += len + 1;
-    }
-    Incre();
-  }
-  virtual void Incre() {
-    if (++num_ent_ < GRUP_ENTS) return;
-    ReadGrup(0, 1);
-    num_ent_ = 0;
-    buf_grup_ = ++last_grup_;
-  }
-  virtual void ReadGrup(long g, int save_only) {
-    if (!save_only && g == buf_grup_) return;
-    grup_file_.Swap(std::int64_t(buf_grup_) * GRUP_BYTES, grup_, GRUP_BYTES,
-                    save_only ? -1 : std::int64_t(g) * GRUP_BYTES, grup_);
-    if (!save_only) buf_grup_ = std::int32_t(g);
-  }
-  virtual void ReadTXBlk(long b, int save_only) {
-    if (!save_only && b == buf_tx_) return;
-    tx_file_.Swap(std::int64_t(buf_tx_) * TXBLK_BYTES, tx_, TXBLK_BYTES,
-                  save_only ? -1 : std::int64_t(b) * TXBLK_BYTES, tx_);
-    if (!save_only) buf_tx_ = std::int32_t(b);
-  }
-  ENTITA* First(bool) override {
-    iter_grup_ = iter_ent_ = 0;
-    return Next();
-  }
-  ENTITA* Next() override {
-    if (iter_grup_ > last_grup_ || (iter_grup_ == last_grup_ && iter_ent_ >= num_ent_))
-      return nullptr;
-    ReadGrup(iter_grup_, 0);
-    ENTITA* r = grup_ + iter_ent_;
-    if (++iter_ent_ == GRUP_ENTS) {
-      iter_ent_ = 0;
-      ++iter_grup_;
-    }
-    return r;
-  }
-  const char* Text(const ENTITA& rec) override {
-    std::int32_t blk = rec.TxtPos / TXBLK_BYTES;
-    ReadTXBlk(blk, 0);
-    return tx_ + (rec.TxtPos - blk * TXBLK_BYTES);
-  }
-  std::int64_t FileBytes() override {
-    return FileSizeOf(grup_file_.name) + FileSizeOf(tx_file_.name);
-  }
+  ENTITA* First(bool) override { return list_.First(); }
+  ENTITA* Next() override { return list_.Next(); }
+  const char* Text(const ENTITA& rec) override { return list_.GetEntText(&rec); }
+  std::int64_t FileBytes() override { return list_.FileBytes(); }
 
  private:
-  File grup_file_, tx_file_;
-  ENTITA grup_[GRUP_ENTS] = {};
-  char tx_[TXBLK_BYTES] = {};
-  std::int32_t num_ent_ = 0, last_grup_ = 0, iter_ent_ = 0, iter_grup_ = 0, buf_grup_ = 0;
-  std::int32_t last_tx_ = 0, buf_tx_ = 0;
-  std::uint32_t tx_used_ = 0;
+  PlainList<File> list_;
 };
 
 // Everything in memory: the limit when memory suffices.
@@ -198,10 +78,10 @@ std::unique_ptr<Store> MakeDisplist(const std::string&) {
   return std::make_unique<DisplistStore>();
 }
 std::unique_ptr<Store> MakeStdioPager(const std::string& dir) {
-  return std::make_unique<Pager<StdioFile>>(dir);
+  return std::make_unique<PlainStore<StdioFile>>(dir);
 }
 std::unique_ptr<Store> MakeOpenPager(const std::string& dir) {
-  return std::make_unique<Pager<OpenFile>>(dir);
+  return std::make_unique<PlainStore<OpenFile>>(dir);
 }
 std::unique_ptr<Store> MakeVector(const std::string&) {
   return std::make_unique<VectorStore>();
