@@ -139,7 +139,8 @@ class DISPLIST_API DISPLIST {
   void Release();
   void CopyFrom(const DISPLIST& other);
   void Swap(DISPLIST& other);
-  bool StoreText(ENTITA* slot, const char* text, bool* cut);
+  void CountFullGrup();
+  bool StoreText(const char* text, std::int32_t* pos, std::uint32_t* len, bool* cut);
   char* NoText();
 
   int Err;       // first failure since construction or ClearErr

@@ -23,10 +23,15 @@ void DISPLIST::ReadGrup(long Grup, int SaveOnly) {
 
 void DISPLIST::Incre() {
   if (Broken()) return;
+  // Kept this small so that Add's dispatch of it can be inlined; the group switch is apart.
   if (NumEnt + 1 < GRUP_ENTS) {
     ++NumEnt;
     return;
   }
+  CountFullGrup();
+}
+
+void DISPLIST::CountFullGrup() {
   if (LastGrup == kMaxGrup) {
     Fail(DL_ERR_FULL);
     return;
@@ -57,8 +62,19 @@ void DISPLIST::Add(char Ch1, char Ch2, char Ch3, char Ch4, double Val1, double V
     if (StepErr == DL_OK) Fail(DL_ERR_READ);
     return;
   }
+  // The text step goes first: one that fails leaves the slot untouched, and the slot is taken
+  // only once the text step (an override, say) is known to have left the last group in place.
+  std::int32_t pos = 0;
+  std::uint32_t len = 0;
+  bool cut = false;
+  if (Text != nullptr) {
+    if (!StoreText(Text, &pos, &len, &cut)) return;
+    if (BufGrup != LastGrup || !GrupLoaded) {
+      Fail(DL_ERR_READ);
+      return;
+    }
+  }
   ENTITA* slot = GrupBuf + NumEnt;
-  const ENTITA before = *slot;
   slot->Ch1 = Ch1;
   slot->Ch2 = Ch2;
   slot->Ch3 = Ch3;
@@ -69,18 +85,15 @@ void DISPLIST::Add(char Ch1, char Ch2, char Ch3, char Ch4, double Val1, double V
   slot->Val4 = Val4;
   slot->Val5 = Val5;
   slot->IVal = IVal;
-  bool cut = false;
-  if (Text != nullptr && !StoreText(slot, Text, &cut)) {
-    *slot = before;
-    return;
+  if (Text != nullptr) {
+    slot->TxtPos = pos;
+    slot->TxtLen = len;
   }
   StepErr = DL_OK;
   Incre();
-  // A record that was not counted is not stored: its slot goes back to what it held.
-  if (StepErr != DL_OK) {
-    if (NumEnt < GRUP_ENTS && BufGrup == LastGrup) *slot = before;
-    return;
-  }
+  // A record that was not counted is not stored: it stays in the slot past the end of the
+  // list, where nothing reads it and the next Add overwrites it.
+  if (StepErr != DL_OK) return;
   if (cut) Fail(DL_ERR_TEXTCUT);
 }
 

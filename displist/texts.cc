@@ -23,9 +23,9 @@ void DISPLIST::ReadTXBlk(long Blk, int SaveOnly) {
   if (rc != DL_OK) Fail(rc);
 }
 
-// The text step of Add for the record in slot. False when the text could not be placed; the
-// failure is recorded and nothing of the text step remains in the slot.
-bool DISPLIST::StoreText(ENTITA* slot, const char* text, bool* cut) {
+// The text step of Add: places text in the last block and gives its TxtPos and TxtLen. False
+// when the text could not be placed; the failure is recorded.
+bool DISPLIST::StoreText(const char* text, std::int32_t* pos, std::uint32_t* len_out, bool* cut) {
   const char* from = text;
   std::size_t len;
   char aside[TXBLK_BYTES];
@@ -40,7 +40,6 @@ bool DISPLIST::StoreText(ENTITA* slot, const char* text, bool* cut) {
   }
   *cut = len > kMaxText;
   const auto L = std::uint32_t(*cut ? kMaxText : len);
-  slot->TxtLen = L;
   StepErr = DL_OK;
   if (TXUsed + L + 1 > std::uint32_t(TXBLK_BYTES)) {
     if (LastTXBlk == kMaxTXBlk) {
@@ -62,7 +61,8 @@ bool DISPLIST::StoreText(ENTITA* slot, const char* text, bool* cut) {
   }
   std::memcpy(TXBuf + TXUsed, from, L);
   TXBuf[TXUsed + L] = '\0';
-  slot->TxtPos = LastTXBlk * TXBLK_BYTES + std::int32_t(TXUsed);
+  *pos = LastTXBlk * TXBLK_BYTES + std::int32_t(TXUsed);
+  *len_out = L;
   TXUsed += L + 1;
   return true;
 }

@@ -138,6 +138,36 @@ TEST(Groups, PagingStepsAreDispatchedInOrder) {
   EXPECT_EQ(list.Take(), (Calls{"ReadGrup(1,0)", "Incre"}));
 }
 
+// Overrides that leave group 0 in the buffer without reporting a failure: through ReadGrup
+// itself, or through the text step.
+class Wayward : public Probe {
+ public:
+  bool by_grup = false, by_text = false;
+  void ReadGrup(long Grup, int SaveOnly) override {
+    Probe::ReadGrup(by_grup && !SaveOnly ? 0 : Grup, SaveOnly);
+  }
+  void ReadTXBlk(long Blk, int SaveOnly) override {
+    Probe::ReadTXBlk(Blk, SaveOnly);
+    if (by_text) Probe::ReadGrup(0, 0);
+  }
+};
+
+TEST(Groups, AddPlacesNothingInAGroupAnOverrideLeftInTheBuffer) {
+  for (bool text_step : {false, true}) {
+    Wayward list;
+    AddRange(list, 0, 1500);
+    (text_step ? list.by_text : list.by_grup) = true;
+    char text[] = "wayward";
+    AddNth(list, 1500, text);
+    EXPECT_EQ(list.GetErr(), DL_ERR_READ) << text_step;
+    EXPECT_EQ(list.NumEnt, 500) << text_step;
+    list.by_grup = list.by_text = false;
+    list.ClearErr();
+    EXPECT_EQ(WalkChecked(list), 1500) << text_step;  // slot 500 of group 0 is record 500
+    EXPECT_EQ(list.GetErr(), DL_OK);
+  }
+}
+
 TEST(Groups, ReadGrupOutsideTheListIsRefusedWithoutTransfer) {
   Probe list;
   AddRange(list, 0, 1500);
