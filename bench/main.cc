@@ -7,8 +7,10 @@
 // every field; walk changing Val5 in place; read the text of every 10th record in order; read K
 // texts of records picked during the walk (the host keeps copies of them) in random order. A
 // variant whose lookups are slow stops after --budget seconds (at least 1000 lookups) and says
-// so. The DISPLIST, stdio and open-files variants also report system calls and bytes per group
-// switch, counted with strace and /proc/self/io.
+// so. The paging variants also report system calls and bytes per group switch, counted with
+// strace and /proc/self/io. All runs are pinned to one CPU, so that a variant's times do not
+// depend on which core the scheduler gave it.
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +35,7 @@ namespace {
 const std::vector<Variant> kVariants = {
     {"displist", "DISPLIST", MakeDisplist},
     {"stdio", "same design, stdio stream per transfer", MakeStdioPager},
+    {"posix-calls", "same design, open/pwrite/pread/close per transfer", MakeCallsPager},
     {"open-files", "same design, files kept open", MakeOpenPager},
     {"vector", "std::vector in memory", MakeVector},
     {"mmap", "file-backed mmap arrays", MakeMmap},
@@ -308,15 +311,29 @@ bool Switch(const std::string& exe, const std::string& name, double* calls, doub
   return total[1] > 0;
 }
 
+// Pins this process, and so every child, to the last CPU it may run on; returns that CPU.
+int PinToOneCpu() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return -1;
+  int cpu = -1;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &set)) cpu = c;
+  if (cpu < 0) return -1;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  return sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;
+}
+
 int Drive(const std::string& exe, const Options& o) {
+  const int cpu = PinToOneCpu();
   std::vector<const Variant*> run;
   for (const Variant& v : kVariants)
     if (o.only.empty() || std::find(o.only.begin(), o.only.end(), v.name) != o.only.end())
       run.push_back(&v);
   std::printf(
       "N = %ld records (every 10th with a text of 16-40 bytes), %ld random lookups, "
-      "lookup budget %.0f s, best of %d runs\n\n",
-      o.n, o.lookups, o.budget, o.repeat);
+      "lookup budget %.0f s, best of %d runs, %s %d\n\n",
+      o.n, o.lookups, o.budget, o.repeat, cpu >= 0 ? "pinned to CPU" : "not pinned", cpu);
   std::fflush(stdout);
   // Each variant runs --repeat times, the variants taking turns, and each phase keeps its best
   // time: the machine's own noise (other tenants, write-back) only ever adds time.
@@ -375,17 +392,20 @@ int Drive(const std::string& exe, const Options& o) {
   }
   std::printf("checksums %s\n", agree ? "agree" : "DIFFER");
 
-  if (res.count("displist") && res.count("stdio")) {
-    std::printf("\nDISPLIST / stdio form, per phase:");
+  std::printf("\n");
+  for (const char* base : {"stdio", "posix-calls"}) {
+    if (!res.count("displist") || !res.count(base)) continue;
+    std::printf("DISPLIST / %-11s per phase:", base);
     for (const char* ph : phases)
-      std::printf("  %s %.2f", ph, res["displist"].phases[ph].ns / res["stdio"].phases[ph].ns);
+      std::printf("  %s %.2f", ph, res["displist"].phases[ph].ns / res[base].phases[ph].ns);
     std::printf("\n");
   }
-  for (const char* name : {"displist", "stdio", "open-files"}) {
+  for (const char* name : {"displist", "stdio", "posix-calls", "open-files"}) {
     if (!res.count(name)) continue;
     double calls = 0, bytes = 0;
     if (Switch(exe, name, &calls, &bytes))
-      std::printf("group switch, %-10s  %.1f system calls, %.0f bytes moved\n", name, calls, bytes);
+      std::printf("group switch, %-11s  %.1f system calls, %.0f bytes moved\n", name, calls,
+                  bytes);
     else
       std::printf("group switch: strace not found, not counted\n");
   }

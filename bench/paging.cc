@@ -80,6 +80,9 @@ std::unique_ptr<Store> MakeDisplist(const std::string&) {
 std::unique_ptr<Store> MakeStdioPager(const std::string& dir) {
   return std::make_unique<PlainStore<StdioFile>>(dir);
 }
+std::unique_ptr<Store> MakeCallsPager(const std::string& dir) {
+  return std::make_unique<PlainStore<CallsFile>>(dir);
+}
 std::unique_ptr<Store> MakeOpenPager(const std::string& dir) {
   return std::make_unique<PlainStore<OpenFile>>(dir);
 }

@@ -42,6 +42,18 @@ void StdioFile::Swap(std::int64_t wr, const void* buf, std::size_t n, std::int64
   std::fclose(f);
 }
 
+CallsFile::CallsFile(const std::string& dir) : name(NewFile(dir)) {}
+CallsFile::~CallsFile() {
+  std::remove(name.c_str());
+}
+void CallsFile::Swap(std::int64_t wr, const void* buf, std::size_t n, std::int64_t rd, void* into) {
+  int fd = open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOATIME);
+  if (fd < 0) std::abort();
+  if (pwrite(fd, buf, n, off_t(wr)) != ssize_t(n)) std::abort();
+  if (rd >= 0 && pread(fd, into, n, off_t(rd)) < 0) std::abort();
+  close(fd);
+}
+
 OpenFile::OpenFile(const std::string& dir) : name(NewFile(dir)), fd(open(name.c_str(), O_RDWR)) {}
 OpenFile::~OpenFile() {
   close(fd);
@@ -145,4 +157,5 @@ std::int64_t PlainList<File>::FileBytes() const {
 }
 
 template class PlainList<StdioFile>;
+template class PlainList<CallsFile>;
 template class PlainList<OpenFile>;

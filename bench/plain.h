@@ -1,8 +1,8 @@
 // The paging design of DISPLIST written plainly, as a shared library of its own so that a host
 // calls it across a library boundary as it calls DISPLIST: one group and one text block in
 // memory, the paging steps virtual and always dispatched, Add taking the ten values, and no
-// failure handling. Two forms: a stdio stream opened for each transfer, and both files kept
-// open for the whole run.
+// failure handling. Three forms: a stdio stream opened for each transfer, the platform's calls
+// for each transfer, and both files kept open for the whole run.
 #ifndef DISPLIST_BENCH_PLAIN_H_
 #define DISPLIST_BENCH_PLAIN_H_
 
@@ -16,6 +16,15 @@
 struct StdioFile {
   explicit StdioFile(const std::string& dir);
   ~StdioFile();
+  void Swap(std::int64_t wr, const void* buf, std::size_t n, std::int64_t rd, void* into);
+  std::string name;
+};
+
+// The same transfer with the platform's own calls, as DISPLIST makes them: open, one
+// positioned write, one positioned read, close. The floor of DISPLIST's transfers.
+struct CallsFile {
+  explicit CallsFile(const std::string& dir);
+  ~CallsFile();
   void Swap(std::int64_t wr, const void* buf, std::size_t n, std::int64_t rd, void* into);
   std::string name;
 };
@@ -54,6 +63,7 @@ class PlainList {
 };
 
 extern template class PlainList<StdioFile>;
+extern template class PlainList<CallsFile>;
 extern template class PlainList<OpenFile>;
 
 #endif  // DISPLIST_BENCH_PLAIN_H_

@@ -33,6 +33,7 @@ struct Variant {
 
 std::unique_ptr<Store> MakeDisplist(const std::string&);
 std::unique_ptr<Store> MakeStdioPager(const std::string&);
+std::unique_ptr<Store> MakeCallsPager(const std::string&);
 std::unique_ptr<Store> MakeOpenPager(const std::string&);
 std::unique_ptr<Store> MakeVector(const std::string&);
 std::unique_ptr<Store> MakeMmap(const std::string&);

@@ -22,6 +22,13 @@
 #define DISPLIST_API __attribute__((visibility("default")))
 #endif
 
+// Private members stay out of the export table, so calls between them bind directly.
+#if defined(_WIN32)
+#define DISPLIST_LOCAL
+#else
+#define DISPLIST_LOCAL __attribute__((visibility("hidden")))
+#endif
+
 // One entity. The same 56 bytes are the unit of the group buffer and of the group file, so the
 // layout is a file format: little-endian, 4-byte packing, no padding.
 #pragma pack(push, 4)
@@ -136,12 +143,20 @@ class DISPLIST_API DISPLIST {
     Fail(BrokenBy);
     return true;
   }
-  void Release();
-  void CopyFrom(const DISPLIST& other);
-  void Swap(DISPLIST& other);
-  void CountFullGrup();
-  bool StoreText(const char* text, std::int32_t* pos, std::uint32_t* len, bool* cut);
-  char* NoText();
+  DISPLIST_LOCAL void Release();
+  DISPLIST_LOCAL void CopyFrom(const DISPLIST& other);
+  DISPLIST_LOCAL void Swap(DISPLIST& other);
+  DISPLIST_LOCAL void CountFullGrup();
+  DISPLIST_LOCAL void SwapGrup(std::int32_t Grup, bool save_only);
+  DISPLIST_LOCAL void SwapTXBlk(std::int32_t Blk, bool save_only);
+  struct PlacedText {
+    std::int32_t pos;   // TxtPos of the text
+    std::uint32_t len;  // TxtLen
+    bool ok;            // false: the text could not be placed
+    bool cut;           // stored cut to 2047 bytes
+  };
+  DISPLIST_LOCAL PlacedText StoreText(const char* text);
+  DISPLIST_LOCAL char* NoText();
 
   int Err;       // first failure since construction or ClearErr
   int StepErr;   // failure inside the paging step just dispatched

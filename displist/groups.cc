@@ -16,8 +16,14 @@ void DISPLIST::ReadGrup(long Grup, int SaveOnly) {
     return;
   }
   if (!SaveOnly && Grup == BufGrup && GrupLoaded) return;
+  SwapGrup(std::int32_t(SaveOnly ? 0 : Grup), SaveOnly != 0);
+}
+
+// Apart from ReadGrup, so that the checks above stay small enough to inline where it is
+// dispatched.
+void DISPLIST::SwapGrup(std::int32_t Grup, bool save_only) {
   displist::Unit u{GrupFile, GrupFileName, GrupBuf, GRUP_BYTES, BufGrup, GrupLoaded};
-  int rc = displist::SwapUnit(u, std::int32_t(SaveOnly ? 0 : Grup), SaveOnly != 0);
+  int rc = displist::SwapUnit(u, Grup, save_only);
   if (rc != DL_OK) Fail(rc);
 }
 
@@ -64,11 +70,10 @@ void DISPLIST::Add(char Ch1, char Ch2, char Ch3, char Ch4, double Val1, double V
   }
   // The text step goes first: one that fails leaves the slot untouched, and the slot is taken
   // only once the text step (an override, say) is known to have left the last group in place.
-  std::int32_t pos = 0;
-  std::uint32_t len = 0;
-  bool cut = false;
+  PlacedText placed{};
   if (Text != nullptr) {
-    if (!StoreText(Text, &pos, &len, &cut)) return;
+    placed = StoreText(Text);
+    if (!placed.ok) return;
     if (BufGrup != LastGrup || !GrupLoaded) {
       Fail(DL_ERR_READ);
       return;
@@ -86,15 +91,15 @@ void DISPLIST::Add(char Ch1, char Ch2, char Ch3, char Ch4, double Val1, double V
   slot->Val5 = Val5;
   slot->IVal = IVal;
   if (Text != nullptr) {
-    slot->TxtPos = pos;
-    slot->TxtLen = len;
+    slot->TxtPos = placed.pos;
+    slot->TxtLen = placed.len;
   }
   StepErr = DL_OK;
   Incre();
   // A record that was not counted is not stored: it stays in the slot past the end of the
   // list, where nothing reads it and the next Add overwrites it.
   if (StepErr != DL_OK) return;
-  if (cut) Fail(DL_ERR_TEXTCUT);
+  if (placed.cut) Fail(DL_ERR_TEXTCUT);
 }
 
 ENTITA* DISPLIST::First() {

@@ -78,12 +78,28 @@ void RemoveFile(const char* name) {
   unlink(name);
 }
 
+namespace {
+
+int OpenRetrying(const char* name, int flags) {
+  int fd;
+  do {
+    fd = open(name, flags);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
 File OpenFile(const char* name) {
   File f;
   if (fault::Hit(fault::kOpen)) return f;
-  do {
-    f.fd = open(name, O_RDWR | O_CLOEXEC);
-  } while (f.fd < 0 && errno == EINTR);
+#ifdef O_NOATIME
+  // Nothing else reads these files, and after the write-back of a switch every read would
+  // otherwise stamp the inode again. Only the file's owner may ask; anyone else opens plainly.
+  f.fd = OpenRetrying(name, O_RDWR | O_CLOEXEC | O_NOATIME);
+  if (f.fd >= 0 || errno != EPERM) return f;
+#endif
+  f.fd = OpenRetrying(name, O_RDWR | O_CLOEXEC);
   return f;
 }
 

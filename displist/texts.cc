@@ -18,14 +18,18 @@ void DISPLIST::ReadTXBlk(long Blk, int SaveOnly) {
     return;
   }
   if (!SaveOnly && Blk == BufTXBlk && TXLoaded) return;
+  SwapTXBlk(std::int32_t(SaveOnly ? 0 : Blk), SaveOnly != 0);
+}
+
+void DISPLIST::SwapTXBlk(std::int32_t Blk, bool save_only) {
   displist::Unit u{TXFile, TXFileName, TXBuf, TXBLK_BYTES, BufTXBlk, TXLoaded};
-  int rc = displist::SwapUnit(u, std::int32_t(SaveOnly ? 0 : Blk), SaveOnly != 0);
+  int rc = displist::SwapUnit(u, Blk, save_only);
   if (rc != DL_OK) Fail(rc);
 }
 
-// The text step of Add: places text in the last block and gives its TxtPos and TxtLen. False
+// The text step of Add: places text in the last block and gives its TxtPos and TxtLen. Not ok
 // when the text could not be placed; the failure is recorded.
-bool DISPLIST::StoreText(const char* text, std::int32_t* pos, std::uint32_t* len_out, bool* cut) {
+DISPLIST::PlacedText DISPLIST::StoreText(const char* text) {
   const char* from = text;
   std::size_t len;
   char aside[TXBLK_BYTES];
@@ -38,16 +42,16 @@ bool DISPLIST::StoreText(const char* text, std::int32_t* pos, std::uint32_t* len
   } else {
     len = std::strlen(text);
   }
-  *cut = len > kMaxText;
-  const auto L = std::uint32_t(*cut ? kMaxText : len);
+  const bool cut = len > kMaxText;
+  const auto L = std::uint32_t(cut ? kMaxText : len);
   StepErr = DL_OK;
   if (TXUsed + L + 1 > std::uint32_t(TXBLK_BYTES)) {
     if (LastTXBlk == kMaxTXBlk) {
       Fail(DL_ERR_FULL);
-      return false;
+      return {};
     }
     ReadTXBlk(0, 1);
-    if (StepErr != DL_OK) return false;
+    if (StepErr != DL_OK) return {};
     TXUsed = 0;
     ++LastTXBlk;
     BufTXBlk = LastTXBlk;
@@ -56,15 +60,14 @@ bool DISPLIST::StoreText(const char* text, std::int32_t* pos, std::uint32_t* len
     ReadTXBlk(LastTXBlk, 0);
     if (StepErr != DL_OK || BufTXBlk != LastTXBlk || !TXLoaded) {
       if (StepErr == DL_OK) Fail(DL_ERR_READ);
-      return false;
+      return {};
     }
   }
   std::memcpy(TXBuf + TXUsed, from, L);
   TXBuf[TXUsed + L] = '\0';
-  *pos = LastTXBlk * TXBLK_BYTES + std::int32_t(TXUsed);
-  *len_out = L;
+  const std::int32_t pos = LastTXBlk * TXBLK_BYTES + std::int32_t(TXUsed);
   TXUsed += L + 1;
-  return true;
+  return {pos, L, true, cut};
 }
 
 char* DISPLIST::NoText() {
