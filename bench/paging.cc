@@ -18,17 +18,32 @@ std::int64_t FileSizeOf(const std::string& path) {
 
 namespace {
 
-class DisplistStore : public Store, private DISPLIST {
+// A list held by value, as a host holds one (so its calls bind as a host's do), with its file
+// names in reach.
+class DisplistStore : public Store {
  public:
   void Append(const ENTITA& r, const char* text) override {
-    Add(r.Ch1, r.Ch2, r.Ch3, r.Ch4, r.Val1, r.Val2, r.Val3, r.Val4, r.Val5, r.IVal,
-        const_cast<char*>(text));
+    list_.Add(r.Ch1, r.Ch2, r.Ch3, r.Ch4, r.Val1, r.Val2, r.Val3, r.Val4, r.Val5, r.IVal,
+              const_cast<char*>(text));
   }
-  ENTITA* First(bool) override { return DISPLIST::First(); }
-  ENTITA* Next() override { return DISPLIST::Next(); }
-  const char* Text(const ENTITA& rec) override { return GetEntText(const_cast<ENTITA*>(&rec)); }
-  std::int64_t FileBytes() override { return FileSizeOf(GrupFileName) + FileSizeOf(TXFileName); }
-  std::string Note() override { return GetErr() ? "error " + std::to_string(GetErr()) : ""; }
+  ENTITA* First(bool) override { return list_.First(); }
+  ENTITA* Next() override { return list_.Next(); }
+  const char* Text(const ENTITA& rec) override {
+    return list_.GetEntText(const_cast<ENTITA*>(&rec));
+  }
+  std::int64_t FileBytes() override {
+    return FileSizeOf(list_.GrupFileName) + FileSizeOf(list_.TXFileName);
+  }
+  std::string Note() override {
+    return list_.GetErr() ? "error " + std::to_string(list_.GetErr()) : "";
+  }
+
+ private:
+  struct Named : DISPLIST {
+    using DISPLIST::GrupFileName;
+    using DISPLIST::TXFileName;
+  };
+  Named list_;
 };
 
 // The plain form, behind the same interface as DISPLIST's.
