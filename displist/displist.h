@@ -147,8 +147,6 @@ class DISPLIST_API DISPLIST {
   DISPLIST_LOCAL void CopyFrom(const DISPLIST& other);
   DISPLIST_LOCAL void Swap(DISPLIST& other);
   DISPLIST_LOCAL void CountFullGrup();
-  DISPLIST_LOCAL void SwapGrup(std::int32_t Grup, bool save_only);
-  DISPLIST_LOCAL void SwapTXBlk(std::int32_t Blk, bool save_only);
   struct PlacedText {
     std::int32_t pos;   // TxtPos of the text
     std::uint32_t len;  // TxtLen

@@ -16,14 +16,8 @@ void DISPLIST::ReadGrup(long Grup, int SaveOnly) {
     return;
   }
   if (!SaveOnly && Grup == BufGrup && GrupLoaded) return;
-  SwapGrup(std::int32_t(SaveOnly ? 0 : Grup), SaveOnly != 0);
-}
-
-// Apart from ReadGrup, so that the checks above stay small enough to inline where it is
-// dispatched.
-void DISPLIST::SwapGrup(std::int32_t Grup, bool save_only) {
   displist::Unit u{GrupFile, GrupFileName, GrupBuf, GRUP_BYTES, BufGrup, GrupLoaded};
-  int rc = displist::SwapUnit(u, Grup, save_only);
+  int rc = displist::SwapUnit(u, std::int32_t(SaveOnly ? 0 : Grup), SaveOnly != 0);
   if (rc != DL_OK) Fail(rc);
 }
 

@@ -18,12 +18,8 @@ void DISPLIST::ReadTXBlk(long Blk, int SaveOnly) {
     return;
   }
   if (!SaveOnly && Blk == BufTXBlk && TXLoaded) return;
-  SwapTXBlk(std::int32_t(SaveOnly ? 0 : Blk), SaveOnly != 0);
-}
-
-void DISPLIST::SwapTXBlk(std::int32_t Blk, bool save_only) {
   displist::Unit u{TXFile, TXFileName, TXBuf, TXBLK_BYTES, BufTXBlk, TXLoaded};
-  int rc = displist::SwapUnit(u, Blk, save_only);
+  int rc = displist::SwapUnit(u, std::int32_t(SaveOnly ? 0 : Blk), SaveOnly != 0);
   if (rc != DL_OK) Fail(rc);
 }
 
