@@ -404,8 +404,7 @@ int Drive(const std::string& exe, const Options& o) {
     if (!res.count(name)) continue;
     double calls = 0, bytes = 0;
     if (Switch(exe, name, &calls, &bytes))
-      std::printf("group switch, %-11s  %.1f system calls, %.0f bytes moved\n", name, calls,
-                  bytes);
+      std::printf("group switch, %-11s  %.1f system calls, %.0f bytes moved\n", name, calls, bytes);
     else
       std::printf("group switch: strace not found, not counted\n");
   }
