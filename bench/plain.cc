@@ -23,6 +23,13 @@ std::int64_t SizeOf(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? std::int64_t(st.st_size) : 0;
 }
 
+// The write-back and the read of one transfer on an open file.
+void Transfer(int fd, std::int64_t wr, const void* buf, std::size_t n, std::int64_t rd,
+              void* into) {
+  if (pwrite(fd, buf, n, off_t(wr)) != ssize_t(n)) std::abort();
+  if (rd >= 0 && pread(fd, into, n, off_t(rd)) < 0) std::abort();
+}
+
 }  // namespace
 
 StdioFile::StdioFile(const std::string& dir) : name(NewFile(dir)) {}
@@ -49,8 +56,7 @@ CallsFile::~CallsFile() {
 void CallsFile::Swap(std::int64_t wr, const void* buf, std::size_t n, std::int64_t rd, void* into) {
   int fd = open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOATIME);
   if (fd < 0) std::abort();
-  if (pwrite(fd, buf, n, off_t(wr)) != ssize_t(n)) std::abort();
-  if (rd >= 0 && pread(fd, into, n, off_t(rd)) < 0) std::abort();
+  Transfer(fd, wr, buf, n, rd, into);
   close(fd);
 }
 
@@ -60,8 +66,7 @@ OpenFile::~OpenFile() {
   std::remove(name.c_str());
 }
 void OpenFile::Swap(std::int64_t wr, const void* buf, std::size_t n, std::int64_t rd, void* into) {
-  if (pwrite(fd, buf, n, off_t(wr)) != ssize_t(n)) std::abort();
-  if (rd >= 0 && pread(fd, into, n, off_t(rd)) < 0) std::abort();
+  Transfer(fd, wr, buf, n, rd, into);
 }
 
 template <class File>
