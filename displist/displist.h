@@ -147,13 +147,13 @@ class DISPLIST_API DISPLIST {
   DISPLIST_LOCAL void CopyFrom(const DISPLIST& other);
   DISPLIST_LOCAL void Swap(DISPLIST& other);
   DISPLIST_LOCAL void CountFullGrup();
+  DISPLIST_LOCAL bool AtLastGrup() const;
   struct PlacedText {
-    std::int32_t pos;   // TxtPos of the text
-    std::uint32_t len;  // TxtLen
-    bool ok;            // false: the text could not be placed
-    bool cut;           // stored cut to 2047 bytes
+    std::int32_t pos;  // TxtPos of the text
+    bool ok;           // false: the text could not be placed
+    bool cut;          // stored cut to 2047 bytes
   };
-  DISPLIST_LOCAL PlacedText StoreText(const char* text);
+  DISPLIST_LOCAL PlacedText StoreText(const char* text, ENTITA* slot);
   DISPLIST_LOCAL char* NoText();
 
   int Err;       // first failure since construction or ClearErr

@@ -51,7 +51,9 @@ void DISPLIST::CountFullGrup() {
 void DISPLIST::Add(char Ch1, char Ch2, char Ch3, char Ch4, double Val1, double Val2, double Val3,
                    double Val4, double Val5, int IVal, char* Text) {
   if (Broken()) return;
-  if (LastGrup == kMaxGrup && NumEnt == GRUP_ENTS - 1) {
+  // NumEnt first: it is rarely 999, and a test of both counters at once waits on the previous
+  // Add's store of NumEnt.
+  if (NumEnt == GRUP_ENTS - 1 && AtLastGrup()) {
     Fail(DL_ERR_FULL);
     return;
   }
@@ -62,17 +64,8 @@ void DISPLIST::Add(char Ch1, char Ch2, char Ch3, char Ch4, double Val1, double V
     if (StepErr == DL_OK) Fail(DL_ERR_READ);
     return;
   }
-  // The text step goes first: one that fails leaves the slot untouched, and the slot is taken
-  // only once the text step (an override, say) is known to have left the last group in place.
-  PlacedText placed{};
-  if (Text != nullptr) {
-    placed = StoreText(Text);
-    if (!placed.ok) return;
-    if (BufGrup != LastGrup || !GrupLoaded) {
-      Fail(DL_ERR_READ);
-      return;
-    }
-  }
+  // The values go in first, so that a paging step dispatched by the text step finds them in
+  // the slot; the slot is counted only once everything has been placed.
   ENTITA* slot = GrupBuf + NumEnt;
   slot->Ch1 = Ch1;
   slot->Ch2 = Ch2;
@@ -84,16 +77,29 @@ void DISPLIST::Add(char Ch1, char Ch2, char Ch3, char Ch4, double Val1, double V
   slot->Val4 = Val4;
   slot->Val5 = Val5;
   slot->IVal = IVal;
+  bool cut = false;
   if (Text != nullptr) {
+    const PlacedText placed = StoreText(Text, slot);
+    if (!placed.ok) return;
+    // The text step (an override, say) may have brought in another group: then the slot is
+    // not the new record's any more, and nothing more is written or counted.
+    if (BufGrup != LastGrup || !GrupLoaded) {
+      Fail(DL_ERR_READ);
+      return;
+    }
     slot->TxtPos = placed.pos;
-    slot->TxtLen = placed.len;
+    cut = placed.cut;
   }
   StepErr = DL_OK;
   Incre();
   // A record that was not counted is not stored: it stays in the slot past the end of the
   // list, where nothing reads it and the next Add overwrites it.
   if (StepErr != DL_OK) return;
-  if (placed.cut) Fail(DL_ERR_TEXTCUT);
+  if (cut) Fail(DL_ERR_TEXTCUT);
+}
+
+bool DISPLIST::AtLastGrup() const {
+  return LastGrup == kMaxGrup;
 }
 
 ENTITA* DISPLIST::First() {

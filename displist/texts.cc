@@ -23,9 +23,10 @@ void DISPLIST::ReadTXBlk(long Blk, int SaveOnly) {
   if (rc != DL_OK) Fail(rc);
 }
 
-// The text step of Add: places text in the last block and gives its TxtPos and TxtLen. Not ok
-// when the text could not be placed; the failure is recorded.
-DISPLIST::PlacedText DISPLIST::StoreText(const char* text) {
+// The text step of Add: writes the text's TxtLen into slot before any paging step is dispatched,
+// places the text in the last block and gives its TxtPos. Not ok when the text could not be
+// placed; the failure is recorded.
+DISPLIST::PlacedText DISPLIST::StoreText(const char* text, ENTITA* slot) {
   const char* from = text;
   std::size_t len;
   char aside[TXBLK_BYTES];
@@ -40,6 +41,7 @@ DISPLIST::PlacedText DISPLIST::StoreText(const char* text) {
   }
   const bool cut = len > kMaxText;
   const auto L = std::uint32_t(cut ? kMaxText : len);
+  slot->TxtLen = L;
   StepErr = DL_OK;
   if (TXUsed + L + 1 > std::uint32_t(TXBLK_BYTES)) {
     if (LastTXBlk == kMaxTXBlk) {
@@ -63,7 +65,7 @@ DISPLIST::PlacedText DISPLIST::StoreText(const char* text) {
   TXBuf[TXUsed + L] = '\0';
   const std::int32_t pos = LastTXBlk * TXBLK_BYTES + std::int32_t(TXUsed);
   TXUsed += L + 1;
-  return {pos, L, true, cut};
+  return {pos, true, cut};
 }
 
 char* DISPLIST::NoText() {
@@ -73,7 +75,10 @@ char* DISPLIST::NoText() {
 
 char* DISPLIST::GetEntText(ENTITA* rec) {
   if (Broken()) return NoText();
-  if (rec == nullptr || rec->TxtPos < 0 || rec->TxtPos / TXBLK_BYTES > LastTXBlk) {
+  // Only the used bytes of the store hold texts; past them lie leftovers of older blocks.
+  // Position 0 stays valid even in an empty store: records without a text start out there.
+  const std::int64_t end = std::int64_t(LastTXBlk) * TXBLK_BYTES + TXUsed;
+  if (rec == nullptr || rec->TxtPos < 0 || (rec->TxtPos != 0 && rec->TxtPos >= end)) {
     Fail(DL_ERR_RANGE);
     return NoText();
   }

@@ -150,6 +150,35 @@ TEST(Texts, ReadTXBlkIsDispatchedInOrderAfterAnOldBlockCameIn) {
   EXPECT_EQ(list.GetErr(), DL_OK);
 }
 
+// A paging step dispatched by the text step finds the new record's values and its TxtLen in the
+// slot already; TxtPos is written only once the text is in place.
+TEST(Texts, TextStepFindsTheRecordsValuesInItsSlot) {
+  struct Peek : Probe {
+    ENTITA seen{};
+    void ReadTXBlk(long Blk, int SaveOnly) override {
+      seen = GrupBuf[NumEnt];
+      Probe::ReadTXBlk(Blk, SaveOnly);
+    }
+  };
+  struct Case {
+    std::size_t before, len;  // a text of `before` bytes first, then one of `len`
+    std::int32_t pos;         // where the second lands
+  };
+  for (Case c : {Case{100, 50, 101}, Case{1500, 1000, TXBLK_BYTES}}) {
+    Peek list;
+    AddRange(list, 0, GRUP_ENTS + 1);
+    AddText(list, GRUP_ENTS + 1, TextOf(0, c.before));
+    const ENTITA old = list.GrupBuf[2];  // leftovers of record 2
+    ENTITA r = AddText(list, GRUP_ENTS + 2, TextOf(1, c.len));
+    EXPECT_TRUE(IsNth(&list.seen, GRUP_ENTS + 2)) << c.len;
+    EXPECT_EQ(list.seen.TxtLen, c.len);
+    EXPECT_EQ(list.seen.TxtPos, old.TxtPos) << "TxtPos before the text is placed";
+    EXPECT_EQ(r.TxtPos, c.pos);
+    EXPECT_EQ(list.GetEntText(&r), TextOf(1, c.len));
+    EXPECT_EQ(list.GetErr(), DL_OK);
+  }
+}
+
 TEST(Texts, CopiesAndAssignmentCarryTexts) {
   Probe src;
   std::vector<ENTITA> recs;
@@ -210,7 +239,10 @@ TEST(Texts, ReaddingATextFromTheBufferCopiesItBeforeTheSwitch) {
 TEST(Texts, PositionsThisListNeverWroteGiveAnOwnedEmptyText) {
   Probe list;
   ENTITA r = AddText(list, 0, "text");
-  for (std::int32_t pos : {-1, std::numeric_limits<std::int32_t>::min(), TXBLK_BYTES, 1 << 30}) {
+  // Past the used bytes of the last block lie leftovers, not texts: 5 is where the next text
+  // would go.
+  for (std::int32_t pos : {-1, std::numeric_limits<std::int32_t>::min(), 5, TXBLK_BYTES - 1,
+                           TXBLK_BYTES, 1 << 30}) {
     ENTITA bad = r;
     bad.TxtPos = pos;
     list.ClearErr();
@@ -233,6 +265,28 @@ TEST(Texts, PositionsThisListNeverWroteGiveAnOwnedEmptyText) {
   EXPECT_EQ(FileSize(list.TXFileName), 0);  // no transfer happened
   list.ClearErr();
   EXPECT_STREQ(list.GetEntText(&r), "text");
+  EXPECT_EQ(list.GetErr(), DL_OK);
+}
+
+TEST(Texts, PositionZeroIsValidInEveryList) {
+  // Records without a text in the first group hold position 0, before any text was added too.
+  Probe empty;
+  AddNth(empty, 0);
+  EXPECT_STREQ(empty.GetEntText(empty.First()), "");
+  EXPECT_EQ(empty.GetErr(), DL_OK);
+  // A new block starts from the old one's bytes: their leftovers past the used ones are refused.
+  Probe list;
+  ENTITA a = AddText(list, 0, TextOf(0, 1500));
+  ENTITA b = AddText(list, 1, TextOf(1, 1000));  // block 1, over a copy of block 0's bytes
+  ENTITA leftover = b;
+  leftover.TxtPos = b.TxtPos + 1001;
+  ASSERT_EQ(list.TXBuf[1001], TextOf(0, 1500)[1001]);
+  EXPECT_STREQ(list.GetEntText(&leftover), "");
+  EXPECT_EQ(list.GetErr(), DL_ERR_RANGE);
+  list.ClearErr();
+  ENTITA zero = a;
+  zero.TxtPos = 0;
+  EXPECT_EQ(list.GetEntText(&zero), TextOf(0, 1500));
   EXPECT_EQ(list.GetErr(), DL_OK);
 }
 

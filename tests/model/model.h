@@ -137,7 +137,8 @@ struct List {
   }
   // The block and offset of a record's text, or false for a position the list never wrote.
   bool Text(std::int32_t pos, std::int32_t* blk, std::int32_t* off) {
-    if (pos < 0 || pos / TXBLK_BYTES > last_blk()) {
+    const std::int64_t end = std::int64_t(last_blk()) * TXBLK_BYTES + tx_used;
+    if (pos < 0 || (pos != 0 && pos >= end)) {
       err = DL_ERR_RANGE;
       return false;
     }
