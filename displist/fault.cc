@@ -19,6 +19,8 @@ void ResetCalls() {
 
 }  // namespace
 
+void (*on_created)(int fd) = nullptr;
+
 void Arm(Op op, long at, Mode mode, bool sticky) {
   ResetCalls();
   plan = Plan{op, at, mode, sticky};

@@ -22,10 +22,17 @@ void Disarm();
 long Calls(Op op);
 // Counts a call of op; true when it must fail, with *mode telling how.
 bool Hit(Op op, Mode* mode = nullptr);
+// Shows a test each new file's descriptor before it is closed, so that it can check how the
+// file was opened; null (the default) to look away.
+extern void (*on_created)(int fd);
+inline void Created(int fd) {
+  if (on_created != nullptr) on_created(fd);
+}
 #else
 inline bool Hit(Op, Mode* = nullptr) {
   return false;
 }
+inline void Created(int) {}
 #endif
 
 }  // namespace fault

@@ -17,13 +17,15 @@ namespace port {
 void* AllocBlock(std::size_t n, DL_HMEM* handle);
 void FreeBlock(DL_HMEM handle);
 
-// The system's directory for temporary files, with its terminating zero in cap bytes.
+// The directory for temporary files: the one TMP names when that is an existing directory,
+// else the system's. Absolute, with its terminating zero in cap bytes; false when there is
+// none or it does not fit.
 bool TempDir(char* dir, std::size_t cap);
 
-// Creates a new, empty file whose name begins with prefix, in the directory named by TMP when
-// that is an existing directory, else in dir. The file did not exist before (it is created
-// exclusively, owner-only) and is closed again. On success *name is the path, to be released
-// with FreeName; otherwise a DL_ERR_ code.
+// Creates a new, empty file whose name begins with prefix, in dir. The file did not exist
+// before (it is created exclusively, owner-only, not inherited by child processes) and is
+// closed again. On success *name is the absolute path, to be released with FreeName; otherwise
+// a DL_ERR_ code.
 int CreateTempFile(const char* dir, const char* prefix, char** name);
 void FreeName(char* name);
 // Deletes the file; one that is already gone is passed over.

@@ -1,6 +1,8 @@
 // POSIX platform layer.
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,17 +35,21 @@ void FreeBlock(DL_HMEM handle) {
 }
 
 bool TempDir(char* dir, std::size_t cap) {
-  const char* d = std::getenv("TMPDIR");
+  if (fault::Hit(fault::kTempDir)) return false;
+  const char* d = std::getenv("TMP");
+  if (!IsDir(d)) d = std::getenv("TMPDIR");
   if (!IsDir(d)) d = "/tmp";
-  std::size_t len = std::strlen(d);
-  if (len + 1 > cap || !IsDir(d) || fault::Hit(fault::kTempDir)) return false;
-  std::memcpy(dir, d, len + 1);
+  // Absolute, so that the names still lead to the files after the host changes its working
+  // directory; the bound applies to the path the names are made from.
+  char abs[PATH_MAX];
+  if (realpath(d, abs) == nullptr || !IsDir(abs)) return false;
+  const std::size_t len = std::strlen(abs);
+  if (len + 1 > cap) return false;
+  std::memcpy(dir, abs, len + 1);
   return true;
 }
 
 int CreateTempFile(const char* dir, const char* prefix, char** name) {
-  const char* tmp = std::getenv("TMP");
-  if (IsDir(tmp)) dir = tmp;
   static const char kSuffix[] = "XXXXXX";
   std::size_t dlen = std::strlen(dir);
   std::size_t plen = std::strlen(prefix);
@@ -54,13 +60,16 @@ int CreateTempFile(const char* dir, const char* prefix, char** name) {
   if (at == 0 || path[at - 1] != '/') path[at++] = '/';
   std::memcpy(path + at, prefix, plen);
   std::memcpy(path + at + plen, kSuffix, sizeof kSuffix);
-  // mkstemp creates with O_EXCL and mode 0600 and picks another name on a collision.
-  int fd = fault::Hit(fault::kCreate) ? (errno = EEXIST, -1) : mkstemp(path);
+  // mkostemp creates with O_EXCL and mode 0600 and picks another name on a collision;
+  // close-on-exec from the start, so that a fork and exec in another thread of the host never
+  // inherits the file.
+  int fd = fault::Hit(fault::kCreate) ? (errno = EEXIST, -1) : mkostemp(path, O_CLOEXEC);
   if (fd < 0) {
     int err = errno;
     std::free(path);
     return err == EEXIST ? DL_ERR_NONAME : DL_ERR_CREATE;
   }
+  fault::Created(fd);
   if (close(fd) != 0) {
     unlink(path);
     std::free(path);
@@ -93,13 +102,16 @@ int OpenRetrying(const char* name, int flags) {
 File OpenFile(const char* name) {
   File f;
   if (fault::Hit(fault::kOpen)) return f;
+  // A symbolic link put in place of a list's file is not followed: the transfer fails instead
+  // of writing into whatever the link names, and goes on once the file is back.
+  const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
 #ifdef O_NOATIME
   // Nothing else reads these files, and after the write-back of a switch every read would
   // otherwise stamp the inode again. Only the file's owner may ask; anyone else opens plainly.
-  f.fd = OpenRetrying(name, O_RDWR | O_CLOEXEC | O_NOATIME);
+  f.fd = OpenRetrying(name, flags | O_NOATIME);
   if (f.fd >= 0 || errno != EPERM) return f;
 #endif
-  f.fd = OpenRetrying(name, O_RDWR | O_CLOEXEC);
+  f.fd = OpenRetrying(name, flags);
   return f;
 }
 

@@ -35,24 +35,42 @@ void FreeBlock(DL_HMEM handle) {
   GlobalFree(static_cast<HGLOBAL>(handle));
 }
 
-bool TempDir(char* dir, std::size_t cap) {
-  // The result counts no terminator when it fits; a larger one is the size it would need. The
-  // system takes it from TMP or TEMP without checking that the directory exists.
-  DWORD len = GetTempPathA(DWORD(cap), dir);
-  if (len == 0 || len >= cap || fault::Hit(fault::kTempDir)) return false;
-  DWORD attr = GetFileAttributesA(dir);
+namespace {
+bool IsDir(const char* path) {
+  if (path == nullptr || *path == '\0') return false;
+  DWORD attr = GetFileAttributesA(path);
   return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+}  // namespace
+
+bool TempDir(char* dir, std::size_t cap) {
+  if (fault::Hit(fault::kTempDir)) return false;
+  // TMP when it names an existing directory, as _tempnam will prefer it; else the system's,
+  // which GetTempPathA takes from TMP or TEMP without checking that the directory exists. The
+  // result counts no terminator when it fits; a larger one is the size it would need.
+  const char* tmp = std::getenv("TMP");
+  DWORD len = IsDir(tmp) ? GetFullPathNameA(tmp, DWORD(cap), dir, nullptr)
+                         : GetTempPathA(DWORD(cap), dir);
+  return len != 0 && len < cap && IsDir(dir);
 }
 
 int CreateTempFile(const char* dir, const char* prefix, char** name) {
-  // _tempnam prefers the directory TMP names when it exists. A name it returns was free only
+  // _tempnam prefers the directory TMP names when it exists, and builds on it as it stands, so
+  // a relative TMP gives a relative name: _fullpath makes it absolute, so that it still leads
+  // to the file after the host changes its working directory. A name it returns was free only
   // when it was chosen, so the file is created exclusively and a taken name is chosen anew.
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (fault::Hit(fault::kCreate)) return DL_ERR_NONAME;
-    char* path = _tempnam(dir, prefix);
+    char* given = _tempnam(dir, prefix);
+    if (given == nullptr) return DL_ERR_NONAME;
+    char* path = _fullpath(nullptr, given, 0);
+    std::free(given);
     if (path == nullptr) return DL_ERR_NONAME;
-    int fd = _open(path, _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY, _S_IREAD | _S_IWRITE);
+    // Not inherited by a process that another thread of the host starts meanwhile.
+    int fd = _open(path, _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY | _O_NOINHERIT,
+                   _S_IREAD | _S_IWRITE);
     if (fd >= 0) {
+      fault::Created(fd);
       if (_close(fd) == 0) {
         *name = path;
         return DL_OK;

@@ -100,14 +100,26 @@ void ExpectBroken(DISPLIST& list, int why) {
   EXPECT_EQ(list.GetErr(), why);
 }
 
-TEST(Lifecycle, NoTemporaryDirectoryLeavesTheListBroken) {
-  // A directory whose path does not fit in 256 characters counts as none.
-  ScratchDir root;
+// A directory of more than 255 characters, made in root.
+std::string DeepDir(const ScratchDir& root) {
   std::string deep = root.path();
   while (deep.size() < 300) {
     deep += "/" + std::string(40, 'd');
-    ASSERT_TRUE(std::filesystem::create_directory(deep));
+    EXPECT_TRUE(std::filesystem::create_directory(deep));
   }
+  return deep;
+}
+
+#ifdef _WIN32
+constexpr const char* kSystemTmp = "TEMP";  // the system's directory, when TMP is not one
+#else
+constexpr const char* kSystemTmp = "TMPDIR";
+#endif
+
+TEST(Lifecycle, NoTemporaryDirectoryLeavesTheListBroken) {
+  // A directory whose path does not fit in 256 characters counts as none.
+  ScratchDir root;
+  const std::string deep = DeepDir(root);
 #ifdef _WIN32
   EnvVar a("TMP", deep.c_str()), b("TEMP", deep.c_str());  // the system's directory comes from TMP
 #else
@@ -116,6 +128,73 @@ TEST(Lifecycle, NoTemporaryDirectoryLeavesTheListBroken) {
   Probe list;
   EXPECT_EQ(list.GrupFileName, nullptr);
   ExpectBroken(list, DL_ERR_NOTMPDIR);
+}
+
+TEST(Lifecycle, TheLengthBoundAppliesToTheDirectoryChosen) {
+  ScratchDir root, shallow;
+  const std::string deep = DeepDir(root);
+  {
+    // An overlong TMP is the directory chosen, so there is none that fits.
+    EnvVar a("TMP", deep.c_str()), b(kSystemTmp, shallow.path().c_str());
+    Probe list;
+    ExpectBroken(list, DL_ERR_NOTMPDIR);
+  }
+  {
+    // A short TMP is chosen; the overlong one that would come after it does not matter.
+    EnvVar a("TMP", shallow.path().c_str()), b(kSystemTmp, deep.c_str());
+    Probe list;
+    ASSERT_EQ(list.GetErr(), DL_OK);
+    EXPECT_TRUE(SameDir(DirName(list.GrupFileName), shallow.path())) << list.GrupFileName;
+  }
+}
+
+// Puts the working directory back at the end of the scope.
+class WorkingDir {
+ public:
+  explicit WorkingDir(const std::filesystem::path& to) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(to);
+  }
+  ~WorkingDir() { std::filesystem::current_path(old_); }
+
+ private:
+  std::filesystem::path old_;
+};
+
+TEST(Lifecycle, ARelativeTmpStillServesAfterTheWorkingDirectoryChanges) {
+  namespace fs = std::filesystem;
+  ScratchDir root;
+  const fs::path rel = fs::path(root.path()) / "rel", other = fs::path(root.path()) / "other";
+  ASSERT_TRUE(fs::create_directory(rel));
+  ASSERT_TRUE(fs::create_directory(other));
+  WorkingDir at(root.path());
+  std::string g, t;
+  {
+    EnvVar a("TMP", "rel"), b(kSystemTmp, "rel");
+    Probe list;
+    ASSERT_EQ(list.GetErr(), DL_OK);
+    g = list.GrupFileName;
+    t = list.TXFileName;
+    for (const std::string& name : {g, t}) {
+      EXPECT_TRUE(fs::path(name).is_absolute()) << name;
+      EXPECT_TRUE(SameDir(DirName(name.c_str()), rel.string())) << name;
+    }
+    fs::current_path(other);
+    auto text = [](int i) { return "text of " + std::to_string(i); };
+    for (int i = 0; i < 2500; ++i) {
+      std::string s = text(i);
+      AddNth(list, i, &s[0]);
+    }
+    EXPECT_EQ(list.GetErr(), DL_OK);
+    EXPECT_EQ(WalkChecked(list), 2500);
+    int i = 0;
+    for (ENTITA* r = list.First(); r != nullptr; r = list.Next(), ++i)
+      ASSERT_EQ(list.GetEntText(r), text(i)) << i;
+    EXPECT_EQ(list.GetErr(), DL_OK);
+    EXPECT_GT(FileSize(g.c_str()), 0);
+  }
+  EXPECT_EQ(FileSize(g.c_str()), -1);
+  EXPECT_EQ(FileSize(t.c_str()), -1);
+  EXPECT_TRUE(fs::is_empty(rel));
 }
 
 // A directory in which nothing can be created: /proc refuses new files even to root, a

@@ -1,8 +1,10 @@
-// Failed transfers with real causes: a file taken away under a live list, and a file size limit.
+// Failed transfers with real causes: a file taken away under a live list, a link put in its
+// place, and a file size limit.
 // Each fault is transient: once its cause is gone the list goes on, and every record and text
 // whose Add reported no failure comes back.
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 #include <csignal>
@@ -126,7 +128,53 @@ TEST(Faults, TextFileTakenAwayUnderTheList) {
   EXPECT_EQ(list.GetErr(), DL_OK);
 }
 
+TEST(Faults, ALinkPutInPlaceOfAFileIsNotFollowed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links in place of a file are a POSIX matter";
+#else
+  ScratchDir dir;
+  const std::string victim = dir.path() + "/victim";
+  {
+    std::FILE* f = std::fopen(victim.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not the list's", f);
+    std::fclose(f);
+  }
+  for (bool text_file : {false, true}) {
+    Probe list;
+    std::string big(2000, 'b'), small(100, 's');
+    AddRange(list, 0, GRUP_ENTS - 2);
+    AddNth(list, GRUP_ENTS - 2, &big[0]);  // fills text block 0 without a transfer
+    ASSERT_EQ(list.GetErr(), DL_OK);
+    const char* name = text_file ? list.TXFileName : list.GrupFileName;
+    MovedAway file(name);
+    ASSERT_EQ(symlink(victim.c_str(), name), 0);
+    // The 1000th record saves group 0; its text needs block 1, which saves block 0.
+    list.ClearErr();
+    AddNth(list, GRUP_ENTS - 1, text_file ? &small[0] : nullptr);
+    EXPECT_EQ(list.GetErr(), DL_ERR_OPEN) << text_file;
+    EXPECT_EQ(list.NumEnt, GRUP_ENTS - 1) << text_file;
+    EXPECT_EQ(FileBytes(victim.c_str()), "not the list's") << text_file;
+
+    ASSERT_EQ(unlink(name), 0);
+    file.PutBack();
+    list.ClearErr();
+    AddNth(list, GRUP_ENTS - 1, text_file ? &small[0] : nullptr);
+    AddRange(list, GRUP_ENTS, 1500);
+    EXPECT_EQ(list.GetErr(), DL_OK);
+    EXPECT_EQ(WalkChecked(list), 1500);
+    ENTITA* r = list.First();
+    for (int i = 0; i < GRUP_ENTS - 2; ++i) r = list.Next();
+    EXPECT_EQ(list.GetEntText(r), big);
+    if (text_file) EXPECT_EQ(list.GetEntText(list.Next()), small);
+    EXPECT_EQ(list.GetErr(), DL_OK);
+  }
+#endif
+}
+
 namespace {
+
+// Runs body with the file size limitnamespace {
 
 // Runs body with the file size limit of this (child) process at bytes, then raised again.
 void WithFileLimit(long bytes, const std::function<void(const std::function<void()>&)>& body) {

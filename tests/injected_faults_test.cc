@@ -1,6 +1,13 @@
 // Failures that have no handy real cause (no memory, no free name, a failed or short read, a
 // failed close), made by the platform layer's fault seam; and a sweep that fails every call of
 // each transfer operation in turn.
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#endif
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -60,6 +67,31 @@ TEST_F(Construction, NoTemporaryDirectory) {
   Probe list;
   EXPECT_EQ(list.GetErr(), DL_ERR_NOTMPDIR);
   EXPECT_EQ(list.GrupBuf, nullptr);
+}
+
+// A file the list creates is never inherited by a process that another thread of the host
+// starts, not even in the moment between its creation and its close.
+TEST_F(Construction, FilesAreNotInheritedFromTheirCreationOn) {
+  static int seen, inherited;
+  seen = inherited = 0;
+  fault::on_created = [](int fd) {
+    ++seen;
+#ifdef _WIN32
+    DWORD flags = 0;
+    if (!GetHandleInformation(HANDLE(_get_osfhandle(fd)), &flags) ||
+        (flags & HANDLE_FLAG_INHERIT) != 0)
+      ++inherited;
+#else
+    if ((fcntl(fd, F_GETFD) & FD_CLOEXEC) == 0) ++inherited;
+#endif
+  };
+  {
+    Probe list;
+    EXPECT_EQ(list.GetErr(), DL_OK);
+  }
+  fault::on_created = nullptr;
+  EXPECT_EQ(seen, 2);
+  EXPECT_EQ(inherited, 0);
 }
 
 struct Case {
