@@ -341,6 +341,10 @@ int Drive(const std::string& exe, const Options& o) {
   for (int rep = 0; rep < o.repeat; ++rep)
     for (const Variant* v : run) {
       std::fprintf(stderr, "run %d of %d: %s\n", rep + 1, o.repeat, v->name);
+      // The files of the variant before are still being written back to the disk: without
+      // this, that write-back lands on whichever variant runs next, most of it on the first
+      // of each turn, which follows the whole previous turn.
+      sync();
       Result r = Parse(Capture({exe, "--child", v->name, "--n", std::to_string(o.n), "--lookups",
                                 std::to_string(o.lookups), "--budget", std::to_string(o.budget)}));
       auto it = res.find(v->name);
