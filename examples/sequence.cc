@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -30,10 +29,13 @@ struct Host : DISPLIST {
   }
 };
 
-std::string TextFor(int i) {
+// The text of record i, into t (room for 2501 bytes). Plain characters rather than std::string:
+// the MSVC-ABI build here has no compiled C++ library.
+char* TextFor(int i, char* t) {
   static const std::size_t lens[] = {0, 1, 17, 300, 2047, 2500, 999, 48};
-  std::string t(lens[i % 8], ' ');
-  for (std::size_t k = 0; k < t.size(); ++k) t[k] = char('A' + (i + int(k)) % 26);
+  const std::size_t len = lens[i % 8];
+  for (std::size_t k = 0; k < len; ++k) t[k] = char('A' + (i + int(k)) % 26);
+  t[len] = '\0';
   return t;
 }
 
@@ -46,11 +48,11 @@ int main(int argc, char** argv) {
   }
   Host list;
   int cut = 0;
+  static char t[2501];
   for (int i = 0; i < 2600; ++i) {
-    std::string t = TextFor(i);
     list.ClearErr();
     list.Add(char('A' + i % 26), char(i % 7), char(i % 256), char(-1), i * 0.5, -i * 0.25, 1e300,
-             -0.0, i / 3.0, i * 1000, i % 3 == 0 ? &t[0] : nullptr);
+             -0.0, i / 3.0, i * 1000, i % 3 == 0 ? TextFor(i, t) : nullptr);
     if (list.GetErr() == DL_ERR_TEXTCUT)
       ++cut;
     else if (list.GetErr() != DL_OK)
