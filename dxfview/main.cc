@@ -1,17 +1,11 @@
 // dxfview: reads a DXF drawing into a display list and renders it to SVG, working only from the
-// list once the drawing is read.
-//
-//   dxfview [--select X0,Y0,X1,Y1] [--copy DX,DY] [--check] [drawing.dxf [out.svg]]
-//
-// With no drawing (or "-") it writes and reads its own sample floor plan. --select marks the
-// entities in a window in place (drawn highlighted); --copy appends moved copies of the selection
-// during a walk. --check exits non-zero unless the list gave back every entity the parser delivered
-// and the drawing's extent.
+// list once the drawing is read. What it does and its exit statuses: kHelp below.
 #include <displist/displist.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -24,6 +18,44 @@
 #include "walks.h"
 
 namespace {
+
+// Exit statuses.
+constexpr int kDrawn = 0;    // read whole and drawn
+constexpr int kFailed = 1;   // nothing drawn, or the list or the SVG failed
+constexpr int kUsage = 2;    // the command line is wrong
+constexpr int kPartial = 3;  // drawn, but not all of the drawing could be read
+
+// help2man reads this: a usage line, a description, the options, the exit statuses.
+const char kHelp[] =
+    "Usage: dxfview [OPTION]... [DRAWING.dxf [OUT.svg]]\n"
+    "Read an ASCII DXF drawing into a display list and render it from the list to SVG.\n"
+    "\n"
+    "With no DRAWING, or -, dxfview reads its own sample floor plan. OUT.svg is out.svg unless\n"
+    "given. It prints what it did: entities read and stored, those it does not draw, groups and\n"
+    "text blocks used, the sizes of the list's temporary files, times and peak memory.\n"
+    "\n"
+    "Options:\n"
+    "  --select X0,Y0,X1,Y1  mark the entities whose reference point lies in the window\n"
+    "                        (drawn highlighted)\n"
+    "  --copy DX,DY          append copies of the selected entities moved by DX,DY\n"
+    "  --check               exit 1 unless the list gave back every entity the parser\n"
+    "                        delivered and the drawing's extent\n"
+    "  --help                print this help and exit\n"
+    "  --version             print the version and exit\n"
+    "\n"
+    "A drawing that ends early or is damaged is drawn as far as it could be read, and stderr\n"
+    "says where it stopped. Texts longer than 2047 bytes are cut at a character boundary and\n"
+    "lines longer than 1023 bytes are cut; entities with numbers beyond 1e100 are left out; each\n"
+    "is counted in the summary and said on stderr.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the drawing was read whole and drawn\n"
+    "  1  nothing was drawn: the input is not a readable regular file or not an ASCII DXF\n"
+    "     drawing (empty, text, binary DXF); or the list or OUT.svg failed; or --check\n"
+    "     found a difference\n"
+    "  2  the command line is wrong\n"
+    "  3  drawn, but not all of it: the drawing ends early or is damaged, or entities were\n"
+    "     left out\n";
 
 using Clock = std::chrono::steady_clock;
 
@@ -74,21 +106,31 @@ int main(int argc, char** argv) {
   int files = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--check") {
+    if (a == "--help") {
+      std::fputs(kHelp, stdout);
+      return kDrawn;
+    } else if (a == "--version") {
+      std::printf("dxfview (displist) %s\n", DXFVIEW_VERSION);
+      return kDrawn;
+    } else if (a == "--check") {
       check = true;
     } else if (a == "--select" && i + 1 < argc && ParseNumbers(argv[i + 1], win, 4)) {
       select = true, ++i;
     } else if (a == "--copy" && i + 1 < argc && ParseNumbers(argv[i + 1], move, 2)) {
       copy = true, ++i;
-    } else if ((a[0] != '-' || a == "-") && files < 2) {
+    } else if ((a.empty() || a[0] != '-' || a == "-") && files < 2) {
       (files++ == 0 ? in : out) = a;
     } else {
       std::fprintf(stderr,
-                   "usage: %s [--select X0,Y0,X1,Y1] [--copy DX,DY] [--check] "
-                   "[drawing.dxf [out.svg]]\n",
-                   argv[0]);
-      return 2;
+                   "dxfview: %s: %s\nUsage: dxfview [--select X0,Y0,X1,Y1] [--copy DX,DY] "
+                   "[--check] [DRAWING.dxf [OUT.svg]]\nTry 'dxfview --help' for more.\n",
+                   a.c_str(), files == 2 && a[0] != '-' ? "one file too many" : "not understood");
+      return kUsage;
     }
+  }
+  if (in.empty() && files > 0) {
+    std::fprintf(stderr, "dxfview: an empty drawing name\n");
+    return kUsage;
   }
   std::string sample;
   if (in.empty() || in == "-") {
@@ -96,24 +138,24 @@ int main(int argc, char** argv) {
     sample = std::string(tmp && *tmp ? tmp : "/tmp") + "/dxfview-sample-" +
              std::to_string(getpid()) + ".dxf";
     if (!dxfview::WriteSample(sample)) {
-      std::fprintf(stderr, "cannot write the sample drawing %s\n", sample.c_str());
-      return 1;
+      std::fprintf(stderr, "dxfview: cannot write the sample drawing %s\n", sample.c_str());
+      return kFailed;
     }
     in = sample;
   }
 
   Viewer list;
   if (list.GetErr() != DL_OK) {
-    std::fprintf(stderr, "cannot make the display list: error %d\n", list.GetErr());
-    return 1;
+    std::fprintf(stderr, "dxfview: cannot make the display list: error %d\n", list.GetErr());
+    return kFailed;
   }
   auto t0 = Clock::now();
   dxfview::ReadResult read = dxfview::ReadDxf(in, list);
   const double t_read = Seconds(t0);
   if (!sample.empty()) std::remove(sample.c_str());
   if (!read.ok) {
-    std::fprintf(stderr, "cannot read %s\n", in.c_str());
-    return 1;
+    std::fprintf(stderr, "dxfview: %s: %s\n", in.c_str(), read.problem.c_str());
+    return kFailed;
   }
 
   dxfview::Counts walked;
@@ -143,8 +185,8 @@ int main(int argc, char** argv) {
   t0 = Clock::now();
   FILE* svg = std::fopen(out.c_str(), "w");
   if (svg == nullptr) {
-    std::fprintf(stderr, "cannot write %s\n", out.c_str());
-    return 1;
+    std::fprintf(stderr, "dxfview: cannot write %s: %s\n", out.c_str(), std::strerror(errno));
+    return kFailed;
   }
   const dxfview::Counts drawn = dxfview::Render(
       list, read.layers, shown, svg, ProgressFor("render", read.records + copied.records));
@@ -164,17 +206,52 @@ int main(int argc, char** argv) {
   if (copy) std::printf("copied          %ld entities\n", copied.copies);
   std::printf("temporary files group %lld bytes, text %lld bytes\n", list.GroupFileBytes(),
               list.TextFileBytes());
-  std::printf("extent          %.6g %.6g .. %.6g %.6g\n", extent.x0, extent.y0, extent.x1,
-              extent.y1);
+  if (extent.empty())
+    std::printf("extent          none\n");
+  else
+    std::printf("extent          %.6g %.6g .. %.6g %.6g\n", extent.x0, extent.y0, extent.x1,
+                extent.y1);
   std::printf(
       "time            read %.3f s, extent %.3f s, select %.3f s, copy %.3f s, "
       "render %.3f s\n",
       t_read, t_extent, t_select, t_copy, t_render);
   std::printf("peak memory     %ld KB\n", ru.ru_maxrss);
   std::printf("wrote           %s\n", out.c_str());
+  const char* name = sample.empty() ? in.c_str() : "sample";
+  if (read.texts_cut > 0) {
+    std::printf("texts cut       %ld longer than 2047 bytes\n", read.texts_cut);
+    std::fprintf(stderr, "dxfview: %s: %ld texts longer than 2047 bytes, cut to 2047\n", name,
+                 read.texts_cut);
+  }
+  if (read.values_cut > 0) {
+    std::printf("lines cut       %ld longer than 1023 bytes\n", read.values_cut);
+    std::fprintf(stderr,
+                 "dxfview: %s: %ld lines longer than 1023 bytes, cut (the first at line %ld)\n",
+                 name, read.values_cut, read.first_cut_line);
+  }
+  if (read.left_out > 0) {
+    std::printf("left out        %ld entities or vertices with numbers out of range\n",
+                read.left_out);
+    std::fprintf(
+        stderr,
+        "dxfview: %s: %ld entities or vertices left out: numbers beyond 1e100 or not numbers\n",
+        name, read.left_out);
+  }
+  if (!read.problem.empty()) {
+    std::printf("incomplete      %s\n", read.problem.c_str());
+    std::fprintf(stderr, "dxfview: %s: %s\n", name, read.problem.c_str());
+  }
 
-  int rc = written && list.GetErr() == DL_OK && read.list_error == DL_OK ? 0 : 1;
-  if (read.list_error != DL_OK) std::printf("list failure    %d\n", read.list_error);
+  const int list_err = list.GetErr() == DL_ERR_TEXTCUT ? DL_OK : list.GetErr();
+  int rc = read.problem.empty() && read.left_out == 0 ? kDrawn : kPartial;
+  if (!written || list_err != DL_OK || read.list_error != DL_OK) rc = kFailed;
+  if (!written) std::fprintf(stderr, "dxfview: cannot write %s\n", out.c_str());
+  if (read.list_error != DL_OK || list_err != DL_OK) {
+    const int e = read.list_error != DL_OK ? read.list_error : list_err;
+    std::printf("list failure    %d\n", e);
+    std::fprintf(stderr, "dxfview: the display list failed (error %d): the drawing is incomplete\n",
+                 e);
+  }
   if (check) {
     const dxfview::Box& p = read.extent;
     auto same = [](double a, double b) {
@@ -182,9 +259,12 @@ int main(int argc, char** argv) {
     };
     const bool ok = walked.entities == read.entities && same(extent.x0, p.x0) &&
                     same(extent.y0, p.y0) && same(extent.x1, p.x1) && same(extent.y1, p.y1);
-    std::printf("parser extent   %.17g %.17g %.17g %.17g\n", p.x0, p.y0, p.x1, p.y1);
+    if (p.empty())
+      std::printf("parser extent   none\n");
+    else
+      std::printf("parser extent   %.17g %.17g %.17g %.17g\n", p.x0, p.y0, p.x1, p.y1);
     std::printf("check           %s\n", ok ? "ok" : "MISMATCH");
-    if (!ok) rc = 1;
+    if (!ok) rc = kFailed;
   }
   return rc;
 }

@@ -3,24 +3,55 @@
 #include <dl_creationadapter.h>
 #include <dl_dxf.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstring>
+#include <exception>
+#include <istream>
 #include <memory>
+
+#include "utf8.h"
 
 namespace dxfview {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+bool InRange(double v) {
+  return std::isfinite(v) && std::fabs(v) <= kMaxMagnitude;
+}
+
+// A layer's colour: negative for a layer that is off; anything but 1..255 is white (7).
+int LayerColour(int c) {
+  if (c < 0) c = c == INT_MIN ? 7 : -c;
+  return c >= 1 && c <= 255 ? c : 7;
+}
+
+// The value of an int group, or fallback when it is outside [lo, hi].
+int Within(int v, int lo, int hi, int fallback) {
+  return v >= lo && v <= hi ? v : fallback;
+}
+
 class Reader : public DL_CreationAdapter {
  public:
   Reader(DISPLIST& list, ReadResult& out) : list_(list), out_(out) { LayerIndex("0"); }
 
   void addLayer(const DL_LayerData& d) override {
-    LayerIndex(d.name, std::abs(attributes.getColor()));
+    LayerIndex(d.name, LayerColour(attributes.getColor()));
   }
   void addBlock(const DL_BlockData& d) override {
     block_ = BlockIndex(d.name);
     in_block_ = true;
+    if (!InRange(d.bpx) || !InRange(d.bpy)) {
+      ++out_.left_out;  // its entities go to a block that no insert draws
+      block_ = -1;
+      return;
+    }
     boxes_[block_] = Box();
     base_[block_] = {d.bpx, d.bpy};
     ++out_.blocks;
@@ -29,25 +60,27 @@ class Reader : public DL_CreationAdapter {
   void endBlock() override { in_block_ = false; }
 
   void addLine(const DL_LineData& d) override {
-    Entity(kLine, d.x1, d.y1, d.x2, d.y2, 0);
+    if (Entity(kLine, d.x1, d.y1, d.x2, d.y2, 0) < 0) return;
     Extent().Add(d.x1, d.y1);
     Extent().Add(d.x2, d.y2);
   }
   void addArc(const DL_ArcData& d) override {
-    Entity(kArc, d.cx, d.cy, d.radius, d.angle1, d.angle2);
+    if (Entity(kArc, d.cx, d.cy, d.radius, d.angle1, d.angle2) < 0) return;
     Extent().AddArc(d.cx, d.cy, d.radius, d.angle1, d.angle2);
   }
   void addCircle(const DL_CircleData& d) override {
-    Entity(kCircle, d.cx, d.cy, d.radius, 0, 0);
+    if (Entity(kCircle, d.cx, d.cy, d.radius, 0, 0) < 0) return;
     Extent().AddCircle(d.cx, d.cy, d.radius);
   }
   void addEllipse(const DL_EllipseData& d) override {
+    if (!InRange(d.angle1) || !InRange(d.angle2)) return Skip();
     const std::int32_t owner = Entity(kEllipse, d.cx, d.cy, d.mx, d.my, d.ratio);
+    if (owner < 0) return;
     Put(kEllipseEnd, d.angle1, d.angle2, 0, 0, 0, owner);
     Extent().AddEllipse(d.cx, d.cy, d.mx, d.my, d.ratio, d.angle1, d.angle2);
   }
   void addPoint(const DL_PointData& d) override {
-    Entity(kPoint, d.x, d.y, 0, 0, 0);
+    if (Entity(kPoint, d.x, d.y, 0, 0, 0) < 0) return;
     Extent().Add(d.x, d.y);
   }
   void addSolid(const DL_SolidData& d) override { Corners(d); }
@@ -69,46 +102,50 @@ class Reader : public DL_CreationAdapter {
 
   void addText(const DL_TextData& d) override { Text(d); }
   void addAttribute(const DL_AttributeData& d) override { Text(d); }
-  void addMTextChunk(const std::string& text) override { mtext_ += text; }
+  void addMTextChunk(const std::string& text) override {
+    if (mtext_.size() <= kMaxText) mtext_ += text;  // beyond that it is cut anyway
+  }
   void addMText(const DL_MTextData& d) override {
     const std::string text = mtext_ + d.text;
     mtext_.clear();
-    Entity(kMText, d.ipx, d.ipy, d.height, d.angle * 180 / kPi, d.attachmentPoint, 0, &text);
+    if (Entity(kMText, d.ipx, d.ipy, d.height, d.angle * 180 / kPi,
+               Within(d.attachmentPoint, 1, 9, 1), 0, &text) < 0)
+      return;
     Extent().Add(d.ipx, d.ipy);
   }
   void addInsert(const DL_InsertData& d) override {
     const std::int32_t b = BlockIndex(d.name);
-    Entity(kInsert, d.ipx, d.ipy, d.sx, d.sy, d.angle, b, &d.name);
+    if (Entity(kInsert, d.ipx, d.ipy, d.sx, d.sy, d.angle, b, &d.name) < 0) return;
     auto it = boxes_.find(b);
     if (it != boxes_.end())
       Extent().Add(
           it->second.Inserted(base_[b].first, base_[b].second, d.ipx, d.ipy, d.sx, d.sy, d.angle));
   }
 
-  void addXLine(const DL_XLineData&) override { Skip("XLINE"); }
-  void addRay(const DL_RayData&) override { Skip("RAY"); }
-  void addHatch(const DL_HatchData&) override { Skip("HATCH"); }
-  void addImage(const DL_ImageData&) override { Skip("IMAGE"); }
+  void addXLine(const DL_XLineData&) override { NotDrawn("XLINE"); }
+  void addRay(const DL_RayData&) override { NotDrawn("RAY"); }
+  void addHatch(const DL_HatchData&) override { NotDrawn("HATCH"); }
+  void addImage(const DL_ImageData&) override { NotDrawn("IMAGE"); }
   void addDimAlign(const DL_DimensionData&, const DL_DimAlignedData&) override {
-    Skip("DIMENSION");
+    NotDrawn("DIMENSION");
   }
   void addDimLinear(const DL_DimensionData&, const DL_DimLinearData&) override {
-    Skip("DIMENSION");
+    NotDrawn("DIMENSION");
   }
   void addDimRadial(const DL_DimensionData&, const DL_DimRadialData&) override {
-    Skip("DIMENSION");
+    NotDrawn("DIMENSION");
   }
   void addDimDiametric(const DL_DimensionData&, const DL_DimDiametricData&) override {
-    Skip("DIMENSION");
+    NotDrawn("DIMENSION");
   }
   void addDimAngular(const DL_DimensionData&, const DL_DimAngular2LData&) override {
-    Skip("DIMENSION");
+    NotDrawn("DIMENSION");
   }
   void addDimAngular3P(const DL_DimensionData&, const DL_DimAngular3PData&) override {
-    Skip("DIMENSION");
+    NotDrawn("DIMENSION");
   }
   void addDimOrdinate(const DL_DimensionData&, const DL_DimOrdinateData&) override {
-    Skip("DIMENSION");
+    NotDrawn("DIMENSION");
   }
 
  private:
@@ -131,15 +168,25 @@ class Reader : public DL_CreationAdapter {
     return it.first->second;
   }
 
-  // Appends one record with the current entity's layer, colour and flags; returns its number.
+  // Appends one record with the current entity's layer, colour and flags; returns its number,
+  // or -1 when it stored nothing (numbers out of range, or the list failed).
   std::int32_t Put(char kind, double v1, double v2, double v3, double v4, double v5,
                    std::int32_t link, const std::string& text = std::string(),
                    bool with_text = false, unsigned char extra = 0) {
+    if (!InRange(v1) || !InRange(v2) || !InRange(v3) || !InRange(v4) || !InRange(v5)) {
+      ++out_.left_out;
+      return -1;
+    }
     int colour = attributes.getColor();
     unsigned char flags = extra | (in_block_ ? kInBlock : 0);
-    if (colour == 256 || colour < 0) flags |= kByLayer, colour = 0;
+    if (colour < 0 || colour > 255) flags |= kByLayer, colour = 0;  // 256: by layer
     const std::int32_t layer = LayerIndex(attributes.getLayer());
     std::string t = text;
+    if (with_text && t.size() > kMaxText) {
+      t.resize(Utf8Cut(t.data(), t.size(), kMaxText));
+      ++out_.texts_cut;
+    }
+    if (with_text) out_.text_bytes += long(t.size());
     list_.ClearErr();
     list_.Add(kind, char(layer < 255 ? layer : 255), char(colour), char(flags), v1, v2, v3, v4, v5,
               link, with_text ? &t[0] : nullptr);
@@ -148,14 +195,17 @@ class Reader : public DL_CreationAdapter {
       if (out_.list_error == DL_OK) out_.list_error = err;
       return -1;
     }
-    if (err == DL_ERR_TEXTCUT) ++cut_;
     return std::int32_t(out_.records++);
   }
   std::int32_t Entity(char kind, double v1, double v2, double v3, double v4, double v5,
                       std::int32_t link = 0, const std::string* text = nullptr,
                       unsigned char extra = 0) {
+    if (in_block_ && block_ < 0) return -1;  // in a block that was left out
+    if (!InRange(v1) || !InRange(v2) || !InRange(v3) || !InRange(v4) || !InRange(v5)) {
+      ++out_.left_out;
+      return -1;
+    }
     ++out_.entities;
-    if (text != nullptr) out_.text_bytes += long(text->size());
     return Put(kind, v1, v2, v3, v4, v5, in_block_ && kind != kInsert ? block_ : link,
                text ? *text : std::string(), text != nullptr, extra);
   }
@@ -164,31 +214,31 @@ class Reader : public DL_CreationAdapter {
     have_last_ = false;
   }
   void Vertex(double x, double y, double bulge) {
-    Put(kVertex, x, y, bulge, 0, 0, poly_);
+    if (poly_ < 0 || Put(kVertex, x, y, bulge, 0, 0, poly_) < 0) return;
     // The extent follows each segment's bulge from the vertex before.
     if (have_last_) Extent().AddBulge(last_x_, last_y_, x, y, last_bulge_);
     Extent().Add(x, y);
     last_x_ = x, last_y_ = y, last_bulge_ = bulge, have_last_ = true;
   }
   void Corners(const DL_TraceData& d) {
+    for (int i = 2; i < 4; ++i)
+      if (!InRange(d.x[i]) || !InRange(d.y[i])) return Skip();
     const std::int32_t owner = Entity(kSolid, d.x[0], d.y[0], d.x[1], d.y[1], 0);
+    if (owner < 0) return;
     Put(kSolidEnd, d.x[2], d.y[2], d.x[3], d.y[3], 0, owner);
     for (int i = 0; i < 4; ++i) Extent().Add(d.x[i], d.y[i]);
   }
   void Text(const DL_TextData& d) {
-    // Justified texts hang on their alignment point.
-    const bool aligned = d.hJustification != 0 || d.vJustification != 0;
+    // Justified texts hang on their alignment point, when they have one.
+    const int h = Within(d.hJustification, 0, 5, 0), v = Within(d.vJustification, 0, 3, 0);
+    const bool aligned = (h != 0 || v != 0) && InRange(d.apx) && InRange(d.apy);
     const double x = aligned ? d.apx : d.ipx, y = aligned ? d.apy : d.ipy;
-    Entity(kText, x, y, d.height, d.angle * 180 / kPi, d.hJustification + 8 * d.vJustification, 0,
-           &d.text);
+    if (Entity(kText, x, y, d.height, d.angle * 180 / kPi, h + 8 * v, 0, &d.text) < 0) return;
     Extent().Add(x, y);
   }
-  void Skip(const char* kind) { ++out_.skipped[kind]; }
+  void NotDrawn(const char* kind) { ++out_.skipped[kind]; }
+  void Skip() { ++out_.left_out; }
 
- public:
-  long cut_ = 0;
-
- private:
   DISPLIST& list_;
   ReadResult& out_;
   std::map<std::string, std::int32_t> layer_, block_index_;
@@ -202,11 +252,47 @@ class Reader : public DL_CreationAdapter {
 
 }  // namespace
 
+ReadResult ReadDxf(DxfStream& stream, DISPLIST& list) {
+  ReadResult out;
+  std::string failed;
+  try {
+    Reader reader(list, out);
+    std::istream in(&stream);
+    auto dxf = std::make_unique<DL_Dxf>();
+    dxf->in(in, &reader);
+  } catch (const std::exception& e) {
+    failed = e.what();
+  }
+  out.outcome = stream.outcome();
+  out.problem = stream.Problem();
+  if (!failed.empty() && !Fatal(out.outcome)) {  // dxflib or the reader gave up: said as damage
+    out.outcome = Outcome::kDamaged;
+    out.problem =
+        "reading stopped (" + failed + ")" + (out.problem.empty() ? "" : "; ") + out.problem;
+  }
+  out.ok = !Fatal(out.outcome);
+  out.values_cut = stream.values_cut();
+  out.first_cut_line = stream.first_cut_line();
+  return out;
+}
+
 ReadResult ReadDxf(const std::string& path, DISPLIST& list) {
   ReadResult out;
-  Reader reader(list, out);
-  auto dxf = std::make_unique<DL_Dxf>();
-  out.ok = dxf->in(path, &reader);
+  // Not blocking on open: a FIFO would wait for a writer before it could be refused.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    out.problem = std::string("cannot open it: ") + std::strerror(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    out.problem = "a directory, not a drawing";
+  } else if (!S_ISREG(st.st_mode)) {
+    out.problem = "not a regular file (a device, a pipe or a socket), not a drawing";
+  } else {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    DxfStream stream(fd);
+    out = ReadDxf(stream, list);
+  }
+  if (fd >= 0) ::close(fd);
   return out;
 }
 

@@ -1,4 +1,7 @@
-// Reads a DXF drawing with dxflib and appends its entities to a display list in file order.
+// Reads a DXF drawing with dxflib, through DxfStream, and appends its entities to a display list
+// in file order. Entities whose numbers are not finite or beyond kMaxMagnitude are left out (and
+// counted), so that no arithmetic on them overflows; texts longer than the list keeps are cut
+// here, at a UTF-8 character boundary.
 #ifndef DXFVIEW_READER_H_
 #define DXFVIEW_READER_H_
 
@@ -8,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dxf_stream.h"
 #include "records.h"
 
 namespace dxfview {
@@ -17,10 +21,21 @@ struct Layer {
   int colour = 7;  // ACI
 };
 
+// Coordinates, sizes, scales and angles beyond this are taken as damage, not geometry.
+constexpr double kMaxMagnitude = 1e100;
+// The longest text the list stores whole.
+constexpr std::size_t kMaxText = 2047;
+
 struct ReadResult {
-  bool ok = false;
-  long entities = 0;  // entities stored (model space and blocks)
-  long records = 0;   // records appended, with vertices and continuations
+  bool ok = false;  // something of the drawing was read (!Fatal(outcome))
+  Outcome outcome = Outcome::kUnreadable;
+  std::string problem;  // what is wrong and where, empty for a whole drawing
+  long values_cut = 0;  // lines cut to the parser's 1023 bytes
+  long first_cut_line = 0;
+  long texts_cut = 0;  // texts cut to kMaxText bytes
+  long left_out = 0;   // entities and vertices with numbers out of range
+  long entities = 0;   // entities stored (model space and blocks)
+  long records = 0;    // records appended, with vertices and continuations
   long blocks = 0;
   long text_bytes = 0;
   std::map<std::string, long> skipped;  // entity kinds the viewer does not draw
@@ -30,7 +45,10 @@ struct ReadResult {
   int list_error = DL_OK;  // the first failure the list reported while reading
 };
 
+// Reads the readable regular file at path (anything else is refused: a directory, a device).
 ReadResult ReadDxf(const std::string& path, DISPLIST& list);
+// Reads what the stream hands out.
+ReadResult ReadDxf(DxfStream& stream, DISPLIST& list);
 
 }  // namespace dxfview
 

@@ -212,6 +212,7 @@ std::string AciColour(int aci) {
       {0, 0, 0},   {255, 0, 0},   {255, 255, 0}, {0, 255, 0},     {0, 255, 255},
       {0, 0, 255}, {255, 0, 255}, {0, 0, 0},     {128, 128, 128}, {192, 192, 192}};
   double r, g, b;
+  if (aci < 0 || aci > 255) aci = 7;
   if (aci < 10) {
     r = kBase[aci < 0 ? 7 : aci][0], g = kBase[aci < 0 ? 7 : aci][1],
     b = kBase[aci < 0 ? 7 : aci][2];
@@ -352,6 +353,13 @@ std::vector<std::string> TextLines(const std::string& raw, bool mtext) {
   return lines;
 }
 
+std::string ExtentText(const Box& b) {
+  if (b.empty()) return "none";  // no infinities in the SVG
+  char s[120];
+  std::snprintf(s, sizeof s, "%.9g %.9g %.9g %.9g", b.x0, b.y0, b.x1, b.y1);
+  return s;
+}
+
 namespace {
 
 class Svg {
@@ -368,15 +376,15 @@ class Svg {
                  "<svg xmlns=\"http://www.w3.org/2000/svg\" "
                  "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\"\n"
                  "  viewBox=\"%.9g %.9g %.9g %.9g\" width=\"%.0f\" height=\"%.0f\"\n"
-                 "  data-extent=\"%.9g %.9g %.9g %.9g\">\n"
+                 "  data-extent=\"%s\">\n"
                  "<style>.d * { stroke-width: %.9g; fill: none; stroke-linecap: round }"
                  " .d text, .d tspan { stroke: none } .d tspan { fill: inherit }"
                  " .d .sel { stroke-width: %.9g }</style>\n"
                  "<rect x=\"%.9g\" y=\"%.9g\" width=\"%.9g\" height=\"%.9g\" fill=\"white\"/>\n"
                  "<g class=\"d\" transform=\"scale(1,-1)\">\n",
                  x0 - m, -y1 - m, w + 2 * m, h + 2 * m, (w + 2 * m) * scale, (h + 2 * m) * scale,
-                 extent.x0, extent.y0, extent.x1, extent.y1, 1.2 / scale, 3 / scale, x0 - m,
-                 -y1 - m, w + 2 * m, h + 2 * m);
+                 ExtentText(extent).c_str(), 1.2 / scale, 3 / scale, x0 - m, -y1 - m, w + 2 * m,
+                 h + 2 * m);
   }
   void Finish() {
     FlushPoly();

@@ -39,6 +39,9 @@ Counts CopySelected(DISPLIST& list, double dx, double dy, const Progress& progre
 Counts Render(DISPLIST& list, const std::vector<Layer>& layers, const Box& extent, FILE* out,
               const Progress& progress);
 
+// "x0 y0 x1 y1", or "none" for an empty box.
+std::string ExtentText(const Box& b);
+
 // The colour of an AutoCAD colour index, as #rrggbb (7 is black: the page is white).
 std::string AciColour(int aci);
 

@@ -20,7 +20,7 @@ while IFS= read -r -d '' f; do
   fi
   want=$(sed -n 's/^parser extent *//p' <<<"$log")
   have=$(grep -o 'data-extent="[^"]*"' "$svg" | head -1 | sed 's/data-extent="\(.*\)"/\1/')
-  if ! awk -v a="$want" -v b="$have" 'BEGIN {
+  if ! awk -v a="$want" -v b="$have" 'BEGIN { if (a == b) exit 0
         n = split(a, x, " "); m = split(b, y, " "); if (n != 4 || m != 4) exit 1
         for (i = 1; i <= 4; i++) { d = x[i] - y[i]; if (d < 0) d = -d
           s = x[i] < 0 ? -x[i] : x[i]; if (x[i] != y[i] && d > 1e-6 * (1 + s)) exit 1 } }'; then

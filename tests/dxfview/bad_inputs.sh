@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# dxfview on bad and hostile drawings (bad/cases.txt): the exit status, what stderr says, what
+# the summary shows; never a signal, a hang, a leftover temporary file or a non-finite number in
+# the SVG. Also a directory, a device, a FIFO and an executable as the drawing.
+#   bad_inputs.sh DXFVIEW FIXTURES-DIR
+set -uo pipefail
+dxfview=$1 dir=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/tmp"
+pass=0 fail=0
+# Memory in proportion to the drawing: 1 GB of address space is plenty for these files (not
+# under AddressSanitizer, which reserves terabytes of it).
+limit=""
+ldd "$dxfview" 2>/dev/null | grep -q libasan || limit="ulimit -v 1000000;"
+# run NAME FILE STATUS STDERR STDOUT-PATTERN
+run() {
+  local name=$1 file=$2 want=$3 err=$4 out=$5 got
+  rm -f "$work/out.svg"
+  TMPDIR="$work/tmp" TMP="$work/tmp" timeout 30 bash -c "$limit"' exec "$@"' - \
+    "$dxfview" "$file" "$work/out.svg" >"$work/stdout" 2>"$work/stderr" </dev/null
+  got=$?
+  local why=""
+  [ "$got" -eq "$want" ] || why="exit status $got, not $want"
+  if [ -n "$err" ] && ! grep -qF -- "$err" "$work/stderr"; then why="$why; stderr lacks \"$err\""; fi
+  if [ -n "$out" ] && ! grep -qE -- "$out" "$work/stdout"; then why="$why; stdout lacks /$out/"; fi
+  [ -z "$(ls -A "$work/tmp")" ] || why="$why; left $(ls "$work/tmp" | tr '\n' ' ')"
+  rm -f "$work"/tmp/*
+  # Tags only: a text may say "nan" or "inf" in its own words.
+  if [ -f "$work/out.svg" ] && tr '\n' ' ' <"$work/out.svg" | grep -oE '<[^>]*>' |
+      grep -qiE '(^|[^a-z])-?(nan|inf)([^a-z]|$)'; then
+    why="$why; a non-finite number in the SVG"
+  fi
+  if [ -n "$why" ]; then
+    echo "FAIL $name: ${why#; }"
+    sed 's/^/  stderr: /' "$work/stderr" | head -5
+    fail=$((fail + 1))
+  else
+    pass=$((pass + 1))
+  fi
+}
+while IFS='|' read -r file status err out; do
+  file=$(echo "$file" | xargs) status=$(echo "$status" | xargs)
+  case "$file" in ''|'#'*) continue ;; esac
+  err=$(sed 's/^ *//; s/ *$//' <<<"$err") out=$(sed 's/^ *//; s/ *$//' <<<"$out")
+  run "$file" "$dir/$file" "$status" "$err" "$out"
+done <"$dir/cases.txt"
+mkfifo "$work/fifo"
+run "a directory" "$dir" 1 "a directory, not a drawing" ""
+run "a device" /dev/zero 1 "not a regular file" ""
+run "a FIFO" "$work/fifo" 1 "not a regular file" ""
+run "a missing file" "$work/none.dxf" 1 "cannot open it: No such file or directory" ""
+run "an executable" "$(command -v sh)" 1 "DXF drawing" ""
+# The exit statuses and options, as help2man reads them.
+if ! "$dxfview" --help | grep -q '^Exit status:' || ! "$dxfview" --version | grep -qE '^dxfview .* [0-9]+\.'; then
+  echo "FAIL --help or --version"; fail=$((fail + 1))
+fi
+echo "bad inputs: $pass passed, $fail failed"
+[ "$fail" -eq 0 ]
