@@ -1,0 +1,54 @@
+// libFuzzer target: dxfview's reading path as a hostile sender of drawings reaches it. The bytes
+// are a drawing; it goes through DxfStream and dxflib into a list, and the list is walked and
+// rendered as dxfview does. Besides the sanitizers' findings, a non-finite number in any SVG tag
+// is a failure.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "dxf_stream.h"
+#include "reader.h"
+#include "walks.h"
+
+namespace {
+
+// "nan" or "inf" as a word inside a tag (texts may hold the letters; they are outside tags).
+const char* NonFinite(const char* s, std::size_t n) {
+  bool in_tag = false;
+  for (std::size_t i = 0; i + 3 <= n; ++i) {
+    if (s[i] == '<') in_tag = true;
+    if (s[i] == '>') in_tag = false;
+    if (!in_tag || (i > 0 && std::isalpha(static_cast<unsigned char>(s[i - 1])))) continue;
+    if ((strncasecmp(s + i, "nan", 3) == 0 || strncasecmp(s + i, "inf", 3) == 0) &&
+        (i + 3 == n || !std::isalpha(static_cast<unsigned char>(s[i + 3]))))
+      return s + i;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // A smaller bound on the entity held than dxfview's, so that the fuzzer's inputs stay small.
+  dxfview::DxfStream stream(reinterpret_cast<const char*>(data), size, std::size_t(1) << 20);
+  DISPLIST list;
+  const dxfview::ReadResult read = dxfview::ReadDxf(stream, list);
+  if (!read.ok) return 0;
+  dxfview::Counts counts;
+  const dxfview::Box extent = dxfview::Extent(list, &counts, nullptr);
+  char* svg = nullptr;
+  std::size_t len = 0;
+  FILE* out = open_memstream(&svg, &len);
+  if (out == nullptr) return 0;
+  dxfview::Render(list, read.layers, extent, out, nullptr);
+  std::fclose(out);
+  if (const char* at = NonFinite(svg, len)) {
+    std::fprintf(stderr, "non-finite number in the SVG: %.80s\n", at);
+    std::abort();
+  }
+  std::free(svg);
+  return 0;
+}
