@@ -231,8 +231,13 @@ void DxfStream::Stop(Outcome why, long line) {
 }
 
 void DxfStream::Emit(long code, const char* value, std::size_t value_n) {
-  char c[16];
-  const auto cn = std::size_t(std::snprintf(c, sizeof c, "%ld\n", code));
+  char c[8];  // the code's digits and a line end, without snprintf: this runs for every pair
+  std::size_t cn = 0;
+  char digits[8];
+  do digits[cn++] = char('0' + code % 10);
+  while ((code /= 10) > 0);
+  for (std::size_t i = 0; i < cn; ++i) c[i] = digits[cn - 1 - i];
+  c[cn++] = '\n';
   const std::size_t at = out_.size();
   out_.resize(at + cn + value_n + 1);
   char* o = out_.data() + at;
