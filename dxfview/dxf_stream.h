@@ -48,7 +48,7 @@ inline bool Fatal(Outcome o) {
 
 class DxfStream : public std::streambuf {
  public:
-  static constexpr std::size_t kMaxUnit = std::size_t(64) << 20;
+  static constexpr std::size_t kMaxUnit = std::size_t(16) << 20;
   static constexpr std::size_t kMaxValue = 1023;  // dxflib's line buffer, less its zero
   static constexpr std::size_t kReadSize = 256 * 1024;
 

@@ -87,11 +87,13 @@ void EndProgress() {
   if (isatty(2)) std::fprintf(stderr, "\r%40s\r", "");
 }
 
+// n numbers separated by commas, each finite and within the magnitude drawings may have.
 bool ParseNumbers(const char* s, double* v, int n) {
   for (int i = 0; i < n; ++i) {
     char* end;
     v[i] = std::strtod(s, &end);
-    if (end == s || (i + 1 < n && *end != ',')) return false;
+    if (end == s || (i + 1 < n && *end != ',') || (i + 1 == n && *end != '\0')) return false;
+    if (!std::isfinite(v[i]) || std::fabs(v[i]) > dxfview::kMaxMagnitude) return false;
     s = end + 1;
   }
   return true;

@@ -252,12 +252,18 @@ void PutUtf8(std::string& out, unsigned cp) {
   }
 }
 
-// The length of a valid UTF-8 sequence at p, or 0.
+// The length of a valid UTF-8 sequence at p, or 0 (also for overlong forms, surrogates and
+// code points beyond U+10FFFF, which XML refuses).
 int Utf8Len(const unsigned char* p, const unsigned char* end) {
   int n = *p < 0x80 ? 1 : (*p >> 5) == 6 ? 2 : (*p >> 4) == 14 ? 3 : (*p >> 3) == 30 ? 4 : 0;
   if (n == 0 || p + n > end) return 0;
-  for (int i = 1; i < n; ++i)
+  unsigned cp = n == 1 ? *p : unsigned(*p) & (0x7fu >> n);
+  for (int i = 1; i < n; ++i) {
     if ((p[i] & 0xc0) != 0x80) return 0;
+    cp = cp << 6 | (p[i] & 0x3fu);
+  }
+  static const unsigned kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kLeast[n] || (cp >= 0xd800 && cp <= 0xdfff) || cp > 0x10ffff) return 0;
   return n;
 }
 
@@ -270,8 +276,9 @@ void PutXml(std::string& out, unsigned cp) {
     out += "&gt;";
   else if (cp == '"')
     out += "&quot;";
-  else if (cp >= 0x20 || cp == '\t')
-    PutUtf8(out, cp);  // other control codes are not XML
+  else if ((cp >= 0x20 || cp == '\t') && !(cp >= 0xd800 && cp <= 0xdfff) && cp != 0xfffe &&
+           cp != 0xffff)
+    PutUtf8(out, cp);  // other control codes, surrogates and non-characters are not XML
 }
 
 }  // namespace

@@ -175,6 +175,8 @@ TEST(Svg, TextsBecomeXmlSafeUtf8) {
       {"{\\fArial|b1;bold} \\H2x;big", true, {"bold big"}},
       {"1\\S1^2;", true, {"11/2"}},
       {"one\\Ptwo", false, {"one\\Ptwo"}},  // TEXT has no line breaks
+      // What XML refuses: an escaped surrogate, an encoded one, an overlong form.
+      {"a\\U+d800b\xed\xa0\x80\xc0\xaf", false, {"ab\xc3\xad\xc2\xa0\xc2\x80\xc3\x80\xc2\xaf"}},
   };
   for (const Case& c : cases) EXPECT_EQ(TextLines(c.raw, c.mtext), c.lines) << c.raw;
 }
