@@ -211,7 +211,7 @@ void DxfStream::Begin() {
     zeros_ = true;
     return Stop(Outcome::kNotDxf, 1);
   }
-  if (n == 0) return Stop(errno_ != 0 ? Outcome::kReadError : Outcome::kNotDxf, 0);
+  if (n == 0) return Stop(errno_ != 0 ? Outcome::kUnreadable : Outcome::kNotDxf, 0);
   // CR alone ends the lines when it ends the first (classic Mac OS files).
   for (const char* p = pos_; p < end_; ++p) {
     if (*p == '\n') break;
@@ -264,7 +264,8 @@ void DxfStream::FlushUnit() {
 void DxfStream::Pair() {
   Line code, value;
   auto ended = [this] {
-    return errno_ != 0 ? Outcome::kReadError : started_ ? Outcome::kEndedEarly : Outcome::kNotDxf;
+    if (errno_ != 0) return started_ ? Outcome::kReadError : Outcome::kUnreadable;
+    return started_ ? Outcome::kEndedEarly : Outcome::kNotDxf;
   };
   if (!NextLine(&code)) return Stop(ended(), line_);
   const long at = line_;
@@ -363,8 +364,9 @@ std::string DxfStream::Problem() const {
   const std::string kept = "; what comes before it is drawn";
   switch (outcome_) {
     case Outcome::kWhole:
-    case Outcome::kUnreadable:
       return std::string();
+    case Outcome::kUnreadable:
+      return errno_ != 0 ? std::string("cannot read it: ") + std::strerror(errno_) : std::string();
     case Outcome::kEndedEarly:
       return "the drawing ends early, at line " + std::to_string(stop_line_) + " (no 0 EOF)," +
              where + kept;

@@ -38,7 +38,7 @@ enum class Outcome {
   kReadError,   // the file could not be read on
   kNotDxf,      // nothing of it is a DXF drawing (empty, text, bytes)
   kBinary,      // a binary DXF drawing
-  kUnreadable,  // not a readable regular file (set by the reader, never by the stream)
+  kUnreadable,  // not a readable regular file, or not readable from its start
 };
 
 // True when nothing of the drawing could be read.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,6 +103,9 @@ bool ParseNumbers(const char* s, double* v, int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader of the summary that goes away (dxfview ... | head) must not end dxfview before
+  // the list has deleted its files: writes to it fail instead.
+  std::signal(SIGPIPE, SIG_IGN);
   std::string in, out = "out.svg";
   bool check = false, select = false, copy = false;
   double win[4] = {0, 0, 0, 0}, move[2] = {0, 0};

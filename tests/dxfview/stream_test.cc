@@ -1,5 +1,6 @@
 // The stream between a drawing and dxflib: what dxflib gets to read, and what the stream says
 // about the drawing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -131,6 +132,20 @@ TEST(DxfStream, EndsAnEntityLargerThanItHolds) {
   EXPECT_EQ(Drain(s), "0\nSECTION\n0\nLINE\n10\n1\n0\nLWPOLYLINE\n");
   EXPECT_EQ(s.outcome(), Outcome::kTooLarge);
   EXPECT_NE(s.Problem().find("the LWPOLYLINE that begins at line 7"), std::string::npos);
+}
+
+TEST(DxfStream, SaysWhenTheFileCannotBeRead) {
+  char name[] = "/tmp/dxfview-stream-XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  const int write_only = open(name, O_WRONLY);
+  unlink(name);
+  close(fd);
+  DxfStream s(write_only);
+  EXPECT_EQ(Drain(s), "");
+  EXPECT_EQ(s.outcome(), Outcome::kUnreadable);
+  EXPECT_NE(s.Problem().find("cannot read it: "), std::string::npos) << s.Problem();
+  close(write_only);
 }
 
 // Read through a file in pieces, the lines and their ends may fall across any boundary.
