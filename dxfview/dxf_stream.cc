@@ -60,6 +60,20 @@ long ParseCode(const char* p, std::size_t n) {
   return v <= kMaxCode ? v : -1;
 }
 
+// Codes whose values dxflib reads as numbers (reals and integers).
+bool IsNumber(long c) {
+  return (c >= 10 && c <= 99) || (c >= 110 && c <= 149) || (c >= 160 && c <= 179) ||
+         (c >= 210 && c <= 239) || (c >= 270 && c <= 289) || (c >= 370 && c <= 389) ||
+         (c >= 400 && c <= 409) || (c >= 420 && c <= 469) || (c >= 1010 && c <= 1071);
+}
+
+// Nothing but white space, as an istream skips it.
+bool Empty(const char* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (p[i] != ' ' && (p[i] < '\t' || p[i] > '\r')) return false;
+  return true;
+}
+
 bool Is(const char* p, std::size_t n, const char* word) {
   return n == std::strlen(word) && std::memcmp(p, word, n) == 0;
 }
@@ -279,6 +293,8 @@ void DxfStream::Pair() {
   if (!NextLine(&value)) return Stop(ended(), at);
   const std::size_t bytes = raw + value.n + 2;
   Clean(&value, true);
+  // dxflib reads a number from a blank value into a double it never set.
+  if (IsNumber(c) && Empty(value.p, value.n)) value = Line{"0", 1};
   if (c == 999) return;  // comments, dxflib's version among them: not for dxflib
   if (!started_) {
     if (c != 0 || !IsName(value.p, value.n)) return Stop(Outcome::kNotDxf, at);

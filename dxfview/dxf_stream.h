@@ -11,7 +11,8 @@
 //   UTF-8 byte-order mark is skipped; lines may end in LF, CR LF or CR alone;
 // - values reach dxflib as dxflib itself would keep them (up to a zero byte, without the CRs at
 //   their end), so that the stream sees the entity kinds that dxflib sees;
-// - 999 comments are dropped;
+// - 999 comments are dropped; a blank value of a number group is 0 (dxflib would read it into
+//   a double it never set);
 // - the counts dxflib allocates from (LWPOLYLINE 90, SPLINE 72/73/74, LEADER 76) are replaced
 //   by the number of items that follow in the entity, written first in it; for that the stream
 //   holds one such entity at a time. An LWPOLYLINE's 20, 30 and 42 before its first 10 are

@@ -41,13 +41,15 @@ void Box::AddEllipse(double cx, double cy, double mx, double my, double ratio, d
 bool BulgeArc(double x0, double y0, double x1, double y1, double bulge, double* cx, double* cy,
               double* r, double* a0, double* a1) {
   const double dx = x1 - x0, dy = y1 - y0, chord = std::hypot(dx, dy);
-  if (bulge == 0 || chord == 0) return false;
+  // A bulge this small is a straight segment: its radius would overflow to infinity.
+  if (!(std::fabs(bulge) >= 1e-12) || chord == 0) return false;
   const double theta = 4 * std::atan(bulge);  // included angle, signed
   *r = std::fabs(chord / (2 * std::sin(theta / 2)));
   // The centre lies on the chord's perpendicular bisector, at distance d from its middle.
   const double d = chord / 2 / std::tan(theta / 2);
   *cx = (x0 + x1) / 2 - d * dy / chord;
   *cy = (y0 + y1) / 2 + d * dx / chord;
+  if (!std::isfinite(*r) || !std::isfinite(*cx) || !std::isfinite(*cy)) return false;
   double s = std::atan2(y0 - *cy, x0 - *cx) * 180 / kPi;
   double e = std::atan2(y1 - *cy, x1 - *cx) * 180 / kPi;
   if (bulge > 0) {

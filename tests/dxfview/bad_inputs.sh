@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # dxfview on bad and hostile drawings (bad/cases.txt): the exit status, what stderr says, what
 # the summary shows; never a signal, a hang, a leftover temporary file or a non-finite number in
-# the SVG. Also a directory, a device, a FIFO and an executable as the drawing.
+# the SVG. Also a directory, a device, a FIFO and an executable as the drawing. DXFVIEW_UNDER
+# runs each under a tool (valgrind, which sees dxflib's reads of memory it never set).
 #   bad_inputs.sh DXFVIEW FIXTURES-DIR
 set -uo pipefail
 dxfview=$1 dir=$2
@@ -12,13 +13,14 @@ pass=0 fail=0
 # Memory in proportion to the drawing: 1 GB of address space is plenty for these files (not
 # under AddressSanitizer, which reserves terabytes of it).
 limit=""
-ldd "$dxfview" 2>/dev/null | grep -q libasan || limit="ulimit -v 1000000;"
+under=${DXFVIEW_UNDER:-}
+[ -n "$under" ] || ldd "$dxfview" 2>/dev/null | grep -q libasan || limit="ulimit -v 1000000;"
 # run NAME FILE STATUS STDERR STDOUT-PATTERN
 run() {
   local name=$1 file=$2 want=$3 err=$4 out=$5 got
   rm -f "$work/out.svg"
   TMPDIR="$work/tmp" TMP="$work/tmp" timeout 30 bash -c "$limit"' exec "$@"' - \
-    "$dxfview" "$file" "$work/out.svg" >"$work/stdout" 2>"$work/stderr" </dev/null
+    $under "$dxfview" "$file" "$work/out.svg" >"$work/stdout" 2>"$work/stderr" </dev/null
   got=$?
   local why=""
   [ "$got" -eq "$want" ] || why="exit status $got, not $want"

@@ -199,6 +199,9 @@ TEST(Geometry, BulgesAndArcExtents) {
   b.AddBulge(0, 0, 2, 0, 1);
   EXPECT_NEAR(b.y0, -1, 1e-12);  // it passes below the chord
   EXPECT_NEAR(b.y1, 0, 1e-12);
+  // A bulge too small for its radius is a straight segment; so is one that is not a number.
+  EXPECT_FALSE(BulgeArc(0, 0, 2, 0, 1e-320, &cx, &cy, &r, &a0, &a1));
+  EXPECT_FALSE(BulgeArc(0, 0, 2, 0, NAN, &cx, &cy, &r, &a0, &a1));
   Box q;
   q.AddArc(0, 0, 1, 350, 10);  // through angle 0
   EXPECT_NEAR(q.x1, 1, 1e-12);

@@ -57,6 +57,8 @@ TEST(DxfStream, HandsDxflibOnlyWhatIsSafe) {
       {"codes and values as dxflib reads them",
        "  0 \nSECTION\r\n010\n\t1.5  \n1\nab" + std::string(1, '\0') + "cd\n" + kEnd,
        "0\nSECTION\n10\n\t1.5  \n1\nab\n" + kEnd, Outcome::kWhole},
+      {"a blank number is 0, a blank text stays", "0\nLINE\n10\n\n20\n \t\n1\n\n" + kEnd,
+       "0\nLINE\n10\n0\n20\n0\n1\n\n" + kEnd, Outcome::kWhole},
       {"CR line ends", "0\rSECTION\r0\rEOF\r", "0\nSECTION\n" + kEnd, Outcome::kWhole},
       {"a stray LF in a CR file ends a line", "0\rSECTION\r1\ra\n0\nEOF\r",
        "0\nSECTION\n1\na\n" + kEnd, Outcome::kWhole},
