@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
       std::fputs(kHelp, stdout);
       return kDrawn;
     } else if (a == "--version") {
-      std::printf("dxfview (displist) %s\n", DXFVIEW_VERSION);
+      std::printf("dxfview %s\n", DXFVIEW_VERSION);
       return kDrawn;
     } else if (a == "--check") {
       check = true;
