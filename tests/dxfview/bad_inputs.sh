@@ -24,7 +24,9 @@ run() {
   got=$?
   local why=""
   [ "$got" -eq "$want" ] || why="exit status $got, not $want"
-  if [ -n "$err" ] && ! grep -qF -- "$err" "$work/stderr"; then why="$why; stderr lacks \"$err\""; fi
+  if [ -n "$err" ] && ! grep -qF -- "$err" "$work/stderr"; then
+    why="$why; stderr lacks \"$err\""
+  fi
   if [ -n "$out" ] && ! grep -qE -- "$out" "$work/stdout"; then why="$why; stdout lacks /$out/"; fi
   [ -z "$(ls -A "$work/tmp")" ] || why="$why; left $(ls "$work/tmp" | tr '\n' ' ')"
   rm -f "$work"/tmp/*
@@ -54,7 +56,8 @@ run "a FIFO" "$work/fifo" 1 "not a regular file" ""
 run "a missing file" "$work/none.dxf" 1 "cannot open it: No such file or directory" ""
 run "an executable" "$(command -v sh)" 1 "DXF drawing" ""
 # The exit statuses and options, as help2man reads them.
-if ! "$dxfview" --help | grep -q '^Exit status:' || ! "$dxfview" --version | grep -qE '^dxfview [0-9]+\.'; then
+if ! "$dxfview" --help | grep -q '^Exit status:' ||
+  ! "$dxfview" --version | grep -qE '^dxfview [0-9]+\.'; then
   echo "FAIL --help or --version"; fail=$((fail + 1))
 fi
 echo "bad inputs: $pass passed, $fail failed"
