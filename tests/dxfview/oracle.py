@@ -1,0 +1,513 @@
+#!/usr/bin/python3
+"""Compares what dxfview makes of drawings with what ezdxf, an independent DXF reader, makes of
+them: entity counts by kind (model space, paper space, each block), the extent, the texts, and,
+for the drawings named with --pictures, the pictures (dxfview's SVG through rsvg-convert and
+ezdxf's matplotlib drawing, both rasterised to the window of dxfview's SVG).
+
+    oracle.py --tools BUILD-DIR --out DIR [--expected FILE] [--pictures NAMES] [-j N] PATH...
+
+A PATH is a drawing or a folder searched for drawings; a drawing is named by its path below the
+folder given (or its file name). Every difference fails unless the expected file lists it:
+"NAME ASPECT item-N reason" (ASPECT: read, counts, extent, texts, picture; NAME may end in *).
+A listed difference that no longer shows fails as well, so that the list stays true.
+
+What ezdxf sees is taken as what a CAD user sees, with these known differences, each handled
+below where it arises:
+ - ezdxf 0.18 leaves the MTEXT codes \\U+XXXX and \\~ undecoded: they are decoded on its side.
+ - ezdxf 0.18's default colour table differs from the common one in 45 indices: its table is
+   replaced by dxfview's before drawing (the pictures compare ink, not colours).
+ - ezdxf 0.18 draws entities on layers missing from the layer table white: on a white page they
+   vanish, so such layers are added to its table (colour 7) before drawing.
+ - ezdxf 0.18's complex-MTEXT renderer crashes on some texts: MTEXT is drawn in its simple mode.
+ - ATTDEFs are not counted: dxflib does not hand them over, and an insert shows its ATTRIBs.
+ - XLINE, RAY and IMAGE are left out of the extent: lines without end, and a picture's frame.
+ - a text counts in the extent by its anchor (aligned and fit: both points), as dxfview's
+   extent is defined.
+"""
+import argparse
+import concurrent.futures
+import fnmatch
+import json
+import math
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+KIND = {"LINE": "line", "ARC": "arc", "CIRCLE": "circle", "ELLIPSE": "ellipse",
+        "LWPOLYLINE": "polyline", "POLYLINE": "polyline", "LEADER": "polyline",
+        "SPLINE": "spline", "TEXT": "text", "ATTRIB": "text", "MTEXT": "mtext",
+        "INSERT": "insert", "POINT": "point", "SOLID": "solid", "TRACE": "solid",
+        "3DFACE": "solid"}
+SKIPPED = {"HATCH", "DIMENSION", "IMAGE", "XLINE", "RAY"}  # read by dxflib, not drawn
+NO_EXTENT = {"XLINE", "RAY", "IMAGE"}
+
+
+def block_key(name):
+    """Block names as DXF compares them; R12's $MODEL_SPACE is R2000's *Model_Space."""
+    n = name.upper()
+    return "*" + n[1:] if n in ("$MODEL_SPACE", "$PAPER_SPACE") else n
+
+
+# ---------------------------------------------------------------------------------------------
+# ezdxf's side
+
+class Box:
+    def __init__(self):
+        self.x0 = self.y0 = math.inf
+        self.x1 = self.y1 = -math.inf
+
+    def add(self, x, y):
+        if math.isfinite(x) and math.isfinite(y):
+            self.x0, self.y0 = min(self.x0, x), min(self.y0, y)
+            self.x1, self.y1 = max(self.x1, x), max(self.y1, y)
+
+    def add_box(self, b):
+        if not b.empty():
+            self.add(b.x0, b.y0), self.add(b.x1, b.y1)
+
+    def empty(self):
+        return self.x0 > self.x1
+
+    def corners(self):
+        return [(self.x0, self.y0), (self.x1, self.y0), (self.x0, self.y1), (self.x1, self.y1)]
+
+    def list(self):
+        return None if self.empty() else [self.x0, self.y0, self.x1, self.y1]
+
+
+def decode_mtext_line(s):
+    # Known difference: ezdxf 0.18 leaves \U+XXXX and \~ as they are.
+    s = re.sub(r"\\[Uu]\+([0-9A-Fa-f]{4})", lambda m: chr(int(m.group(1), 16)), s)
+    return s.replace("\\~", "\u00a0")
+
+
+def text_lines(e):
+    import ezdxf
+    if e.dxftype() == "MTEXT":
+        return [decode_mtext_line(l) for l in e.plain_text(split=True)]
+    from ezdxf.tools.text import plain_text
+    return [decode_mtext_line(plain_text(e.dxf.text))]
+
+
+class Ezdxf:
+    """What ezdxf reads: counts, texts and the extent under dxfview's definition."""
+
+    def __init__(self, doc):
+        self.doc = doc
+        self.hidden = set()
+        for layer in doc.layers:
+            if layer.is_off() or layer.is_frozen():
+                self.hidden.add(layer.dxf.name.upper())
+        self.boxes = {}  # block key -> Box, in block coordinates
+        self.texts = []
+
+    def visible(self, e):
+        return e.dxf.get("layer", "0").upper() not in self.hidden
+
+    def tally(self, entities, block, texts=True):
+        t = {}
+        for e in entities:
+            kinds = [KIND.get(e.dxftype())]
+            if e.dxftype() == "INSERT":
+                kinds += ["text"] * len(e.attribs)
+            for k in kinds:
+                if k:
+                    t[k] = t.get(k, 0) + 1
+            if texts:
+                for te in [e] + (list(e.attribs) if e.dxftype() == "INSERT" else []):
+                    if te.dxftype() in ("TEXT", "MTEXT", "ATTRIB"):
+                        kind = "mtext" if te.dxftype() == "MTEXT" else "text"
+                        self.texts.append((kind, block, tuple(text_lines(te))))
+        return t
+
+    def skipped(self, entities):
+        s = {}
+        for e in entities:
+            if e.dxftype() in SKIPPED:
+                s[e.dxftype()] = s.get(e.dxftype(), 0) + 1
+        return s
+
+    def block_box(self, name, stack=()):
+        key = block_key(name)
+        if key in self.boxes:
+            return self.boxes[key]
+        box = Box()
+        if key in stack or name not in self.doc.blocks:
+            return box
+        for e in self.doc.blocks[name]:
+            box.add_box(self.entity_box(e, stack + (key,)))
+        self.boxes[key] = box
+        return box
+
+    def entity_box(self, e, stack=()):
+        from ezdxf import path
+        box = Box()
+        t = e.dxftype()
+        if t in NO_EXTENT or not self.visible(e):
+            return box
+        try:
+            if t == "INSERT":
+                for ins in e.multi_insert():
+                    inner = self.block_box(ins.dxf.name, stack)
+                    if inner.empty():
+                        continue
+                    m = ins.matrix44()  # the base point included
+                    for x, y in inner.corners():
+                        p = m.transform((x, y, 0))
+                        box.add(p.x, p.y)
+                for a in e.attribs:
+                    box.add_box(self.entity_box(a, stack))
+            elif t == "DIMENSION":
+                name = e.dxf.get("geometry")
+                if name:
+                    box.add_box(self.block_box(name, stack))
+            elif t in ("TEXT", "ATTRIB"):
+                ocs = e.ocs()
+                halign, valign = e.dxf.get("halign", 0), e.dxf.get("valign", 0)
+                pts = [e.dxf.insert]
+                if halign in (3, 5):
+                    pts.append(e.dxf.get("align_point", e.dxf.insert))
+                elif halign or valign:
+                    pts = [e.dxf.get("align_point", e.dxf.insert)]
+                for p in pts:
+                    w = ocs.to_wcs(p)
+                    box.add(w.x, w.y)
+            elif t == "MTEXT":
+                box.add(e.dxf.insert.x, e.dxf.insert.y)
+            elif t in ("ARC", "CIRCLE") and e.dxf.radius == 0:  # no path: its centre
+                c = e.ocs().to_wcs(e.dxf.center)
+                box.add(c.x, c.y)
+            elif t == "POINT":
+                box.add(e.dxf.location.x, e.dxf.location.y)
+            elif t == "LEADER":
+                for v in e.vertices:  # tuples, as ezdxf 0.18 reads them
+                    box.add(v[0], v[1])
+            elif t == "POLYLINE" and (e.is_polygon_mesh or e.is_poly_face_mesh):
+                for v in e.vertices:
+                    if not v.is_face_record:
+                        box.add(v.dxf.location.x, v.dxf.location.y)
+            else:
+                p = path.make_path(e)
+                size = max((abs(v.x) + abs(v.y) for v in p.control_vertices()), default=1)
+                for v in p.flattening(1e-6 * (1 + size), segments=16):
+                    box.add(v.x, v.y)
+        except (TypeError, ValueError, AttributeError, ZeroDivisionError, ArithmeticError):
+            pass  # an entity ezdxf cannot make a path of adds nothing
+        return box
+
+    def facts(self):
+        doc = self.doc
+        msp = doc.modelspace()
+        paper = doc.layouts.active_layout()  # the active layout: its entities are in ENTITIES
+        out = {"model": self.tally(msp, None), "paper": self.tally(paper, "*PAPER_SPACE", False),
+               "skipped": self.skipped(msp), "blocks": []}
+        for k, n in self.skipped(paper).items():
+            out["skipped"][k] = out["skipped"].get(k, 0) + n
+        for b in doc.blocks:
+            name = b.name
+            if block_key(name) in ("*MODEL_SPACE", "*PAPER_SPACE"):
+                out["blocks"].append((block_key(name), {}))
+                continue
+            out["blocks"].append((block_key(name), self.tally(b, block_key(name))))
+            for k, n in self.skipped(b).items():
+                out["skipped"][k] = out["skipped"].get(k, 0) + n
+        box = Box()
+        for e in msp:
+            box.add_box(self.entity_box(e))
+        out["extent"] = box.list()
+        out["texts"] = self.texts
+        return out
+
+
+# ---------------------------------------------------------------------------------------------
+# The comparison
+
+def compare_counts(mine, theirs):
+    diffs = []
+    if mine["model"] != theirs["model"]:
+        diffs.append("model space %s, ezdxf %s" % (mine["model"], theirs["model"]))
+    if mine.get("paper", {}) != theirs["paper"]:
+        diffs.append("paper space %s, ezdxf %s" % (mine.get("paper", {}), theirs["paper"]))
+    if mine["skipped"] != theirs["skipped"]:
+        diffs.append("skipped %s, ezdxf %s" % (mine["skipped"], theirs["skipped"]))
+    # Layout blocks R12 drawings lack, and arrow blocks their dimension styles name, ezdxf
+    # makes up: they are no part of the drawing unless it holds them.
+    made_up = lambda n: n in ("*MODEL_SPACE", "*PAPER_SPACE") or n.startswith("_")
+    have = {block_key(n) for n, _ in mine["blocks"]}
+    a = sorted((block_key(n), sorted(t.items())) for n, t in mine["blocks"])
+    b = sorted((n, sorted(t.items())) for n, t in theirs["blocks"]
+               if n in have or not made_up(n))
+    if a != b:
+        only_a = [x for x in a if x not in b][:3]
+        only_b = [x for x in b if x not in a][:3]
+        diffs.append("blocks: dxfview has %s, ezdxf %s" % (only_a, only_b))
+    return "; ".join(diffs)
+
+
+def compare_extent(mine, theirs):
+    a, b = mine["extent"], theirs["extent"]
+    if a is None or b is None:
+        return "" if a == b else "dxfview %s, ezdxf %s" % (a, b)
+    size = max(b[2] - b[0], b[3] - b[1], 1e-9)
+    if all(abs(p - q) <= 1e-3 * size for p, q in zip(a, b)):
+        return ""
+    return "dxfview %s, ezdxf %s" % (["%.6g" % v for v in a], ["%.6g" % v for v in b])
+
+
+def compare_texts(mine, theirs):
+    a = sorted((t["kind"], block_key(t["block"]) if t["block"] else "", tuple(t["lines"]))
+               for t in mine["texts"])
+    b = sorted((k, n or "", lines) for k, n, lines in theirs["texts"])
+    if a == b:
+        return ""
+    only_a = [x for x in a if x not in b][:3]
+    only_b = [x for x in b if x not in a][:3]
+    return "dxfview has %s, ezdxf %s (of %d, %d)" % (only_a, only_b, len(a), len(b))
+
+
+# ---------------------------------------------------------------------------------------------
+# Pictures
+
+PIXELS = 800  # the longer side
+
+
+def svg_window(svg):
+    with open(svg, encoding="utf-8", errors="replace") as f:
+        head = f.read(4096)
+    x, y, w, h = (float(v) for v in re.search(r'viewBox="([^"]*)"', head).group(1).split())
+    return x, -(y + h), x + w, -y  # drawing coordinates: the SVG's y runs down
+
+
+def ink(png):
+    import matplotlib.image
+    a = matplotlib.image.imread(png)
+    rgb = a[..., :3]
+    if a.shape[2] == 4:
+        rgb = rgb * a[..., 3:4] + (1 - a[..., 3:4])
+    return (1 - rgb).max(axis=2) > 0.25
+
+
+def dilate(mask, r):
+    import numpy as np
+    out = mask.copy()
+    h, w = mask.shape
+    for dy in range(-r, r + 1):
+        for dx in range(-r, r + 1):
+            out[max(dy, 0):h + min(dy, 0), max(dx, 0):w + min(dx, 0)] |= \
+                mask[max(-dy, 0):h + min(-dy, 0), max(-dx, 0):w + min(-dx, 0)]
+    return out
+
+
+def draw_ezdxf(doc, facts, window, png, width, height):
+    import logging
+    import matplotlib
+    logging.getLogger("matplotlib.font_manager").setLevel(logging.ERROR)  # styles' own faces
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    from ezdxf import colors
+    from ezdxf.addons.drawing import Frontend, RenderContext
+    from ezdxf.addons.drawing.config import Configuration
+    from ezdxf.addons.drawing.matplotlib import MatplotlibBackend
+    # Known difference: ezdxf's colour table is not the common one; draw with dxfview's.
+    colors.DXF_DEFAULT_COLORS[:] = [int(c[1:], 16) for c in facts["palette"]]
+    # Known difference: layers missing from the table would be drawn white.
+    known = {layer.dxf.name.upper() for layer in doc.layers}
+    for e in doc.entitydb.values():
+        name = e.dxf.get("layer") if e.dxf.is_supported("layer") else None
+        if name and name.upper() not in known and not name.upper().startswith("*"):
+            try:
+                doc.layers.add(name, color=7)
+                known.add(name.upper())
+            except Exception:  # a name ezdxf refuses for a table entry
+                known.add(name.upper())
+    # Known difference: \U+XXXX and \~ are drawn as they are written; decode them first.
+    for e in doc.entitydb.values():
+        if e.dxftype() in ("TEXT", "ATTRIB"):
+            e.dxf.text = decode_mtext_line(e.dxf.text)
+        elif e.dxftype() == "MTEXT":
+            e.text = decode_mtext_line(e.text)
+    dpi = 100
+    fig = plt.figure(figsize=(width / dpi, height / dpi), dpi=dpi)
+    ax = fig.add_axes([0, 0, 1, 1])
+    ax.set_axis_off()
+    ctx = RenderContext(doc)
+    msp = doc.modelspace()
+    ctx.set_current_layout(msp)
+    ctx.current_layout_properties.set_colors("#ffffff")
+    config = Configuration.defaults()
+
+    class Robust(Frontend):
+        # Known difference: the complex-MTEXT renderer crashes on some texts; those are drawn
+        # in the simple mode.
+        def draw_complex_mtext(self, mtext, properties):
+            try:
+                super().draw_complex_mtext(mtext, properties)
+            except Exception:
+                self.draw_simple_mtext(mtext, properties)
+
+    # Known difference: the simple MTEXT layout centres the middle attachments (4-6) on the
+    # lower-case letters' height; CAD centres them on the capitals' height, as dxfview does.
+    from ezdxf.addons.drawing import text as eztext
+    for a, (h, v) in list(eztext.DXF_MTEXT_ALIGNMENT_TO_ALIGNMENT.items()):
+        if v == eztext.VAlignment.LOWER_CASE_CENTER:
+            eztext.DXF_MTEXT_ALIGNMENT_TO_ALIGNMENT[a] = (h, eztext.VAlignment.UPPER_CASE_CENTER)
+    backend = MatplotlibBackend(ax, adjust_figure=False)
+    Robust(ctx, backend, config).draw_layout(msp, finalize=False,
+                                               layout_properties=ctx.current_layout_properties)
+    ax.set_xlim(window[0], window[2])
+    ax.set_ylim(window[1], window[3])
+    ax.set_aspect("auto")
+    fig.savefig(png, dpi=dpi, facecolor="white")
+    plt.close(fig)
+
+
+def compare_picture(doc, facts, svg, out):
+    window = svg_window(svg)
+    w, h = window[2] - window[0], window[3] - window[1]
+    width = PIXELS if w >= h else max(1, round(PIXELS * w / h))
+    height = PIXELS if h > w else max(1, round(PIXELS * h / w))
+    mine, theirs = out + "-dxfview.png", out + "-ezdxf.png"
+    subprocess.run(["rsvg-convert", "-w", str(width), "-h", str(height), "-b", "white", svg,
+                    "-o", mine], check=True, capture_output=True)
+    draw_ezdxf(doc, facts, window, theirs, width, height)
+    a, b = ink(mine), ink(theirs)
+    if a.shape != b.shape:
+        return "sizes differ: %s and %s" % (a.shape, b.shape)
+    r = 3  # line widths and text faces differ by a pixel or two
+    missing = (b & ~dilate(a, r)).sum() / max(b.sum(), 1)
+    extra = (a & ~dilate(b, r)).sum() / max(a.sum(), 1)
+    if missing <= 0.02 and extra <= 0.02:
+        return ""
+    return "ink missing %.1f %%, extra %.1f %% (see %s, %s)" % (100 * missing, 100 * extra,
+                                                                 mine, theirs)
+
+
+# ---------------------------------------------------------------------------------------------
+
+def judge(job):
+    """Compares one drawing; returns (name, {aspect: difference}, note)."""
+    name, path, tools, out, picture = job
+    import logging
+    import ezdxf
+    logging.getLogger("ezdxf").setLevel(logging.ERROR)  # what it mends is no difference
+    from ezdxf import recover
+    base = os.path.join(out, re.sub(r"[^A-Za-z0-9_.-]", "_", name))
+    diffs = {}
+    run = subprocess.run([os.path.join(tools, "dxfview-facts"), path, base + ".json"],
+                         capture_output=True, text=True)
+    try:
+        doc = ezdxf.readfile(path)
+    except Exception:
+        try:  # recovering removes what it cannot mend (DIMENSIONs without their block): last
+            doc, _ = recover.readfile(path)
+        except Exception as err:  # ezdxf cannot read it: nothing to compare against
+            return name, {}, "ezdxf cannot read it (%s)" % str(err)[:80]
+    if run.returncode != 0:
+        return name, {"read": "dxfview-facts: " + run.stderr.strip()[:200]}, ""
+    with open(base + ".json", encoding="utf-8") as f:
+        mine = json.load(f)
+    try:
+        theirs = Ezdxf(doc).facts()
+    except Exception as err:  # a fault of this script, or a drawing ezdxf reads but cannot walk
+        return name, {"read": "ezdxf: %s: %s" % (type(err).__name__, str(err)[:160])}, ""
+    for aspect, fn in [("counts", compare_counts), ("extent", compare_extent),
+                       ("texts", compare_texts)]:
+        d = fn(mine, theirs)
+        if d:
+            diffs[aspect] = d
+    if picture:
+        svg = base + ".svg"
+        r = subprocess.run([os.path.join(tools, "dxfview"), path, svg], capture_output=True,
+                           text=True)
+        if r.returncode != 0:
+            diffs["picture"] = "dxfview: " + r.stderr.strip()[:200]
+        else:
+            try:
+                d = compare_picture(doc, mine, svg, base)
+            except Exception as err:
+                d = "cannot compare: %s: %s" % (type(err).__name__, str(err)[:120])
+            if d:
+                diffs["picture"] = d
+    return name, diffs, ""
+
+
+def drawings(paths):
+    for p in paths:
+        if os.path.isdir(p):
+            for root, _, files in os.walk(p):
+                for f in files:
+                    if f.lower().endswith(".dxf"):
+                        full = os.path.join(root, f)
+                        yield os.path.relpath(full, p), full
+        else:
+            yield os.path.basename(p), p
+
+
+def read_expected(path):
+    out = []
+    if path:
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                parts = line.split(None, 3)
+                if len(parts) >= 3 and not line.startswith("#"):
+                    out.append((parts[0], parts[1], parts[2], parts[3].strip() if len(parts) > 3
+                                else ""))
+    return out
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--tools", required=True, help="folder of dxfview and dxfview-facts")
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--expected")
+    ap.add_argument("--pictures", default="", help="a file of drawing names (fnmatch patterns)")
+    ap.add_argument("-j", type=int, default=min(4, os.cpu_count() or 1))
+    ap.add_argument("paths", nargs="+")
+    args = ap.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+    patterns = []
+    if args.pictures:
+        with open(args.pictures, encoding="utf-8") as f:
+            patterns = [l.split("#")[0].strip() for l in f if l.split("#")[0].strip()]
+    jobs = [(name, path, args.tools, args.out,
+             any(fnmatch.fnmatchcase(name, p) for p in patterns))
+            for name, path in sorted(drawings(args.paths))]
+    pictured = {j[0]: j[4] for j in jobs}
+    expected = read_expected(args.expected)
+    used = set()
+    failures = judged = unread = pictures = 0
+    xfail = 0
+    with concurrent.futures.ProcessPoolExecutor(max_workers=args.j) as pool:
+        for name, diffs, note in pool.map(judge, jobs, chunksize=4):
+            if note:
+                unread += 1
+                print("SKIP %s: %s" % (name, note))
+                continue
+            judged += 1
+            for aspect in ("read", "counts", "extent", "texts", "picture"):
+                if aspect == "picture" and not pictured[name]:
+                    continue
+                listed = [i for i, (n, a, _, _) in enumerate(expected)
+                          if a == aspect and fnmatch.fnmatchcase(name, n)]
+                used.update(listed)
+                if aspect in diffs and listed:
+                    xfail += 1
+                    print("expected %s %s (%s): %s" % (name, aspect, expected[listed[0]][2],
+                                                       diffs[aspect][:300]))
+                elif aspect in diffs:
+                    failures += 1
+                    print("FAIL %s %s: %s" % (name, aspect, diffs[aspect]))
+                elif listed and not any(p.endswith("*") for p in [expected[listed[0]][0]]):
+                    failures += 1
+                    print("FIXED %s %s (%s): remove it from the expected list" %
+                          (name, aspect, expected[listed[0]][2]))
+    pictures = sum(1 for j in jobs if j[4])
+    print("oracle: %d drawings compared with ezdxf (%d pictures), %d expected differences, "
+          "%d unexpected, %d ezdxf cannot read" % (judged, pictures, xfail, failures, unread))
+    return 1 if failures or judged == 0 else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
