@@ -45,6 +45,7 @@ class Reader : public DL_CreationAdapter {
     LayerIndex(d.name, LayerColour(attributes.getColor()));
   }
   void addBlock(const DL_BlockData& d) override {
+    ClosePoly();
     block_ = BlockIndex(d.name);
     in_block_ = true;
     if (!InRange(d.bpx) || !InRange(d.bpy)) {
@@ -57,7 +58,10 @@ class Reader : public DL_CreationAdapter {
     ++out_.blocks;
     Put(kBlock, d.bpx, d.bpy, 0, 0, 0, block_, d.name, true);
   }
-  void endBlock() override { in_block_ = false; }
+  void endBlock() override {
+    ClosePoly();
+    in_block_ = false;
+  }
 
   void addLine(const DL_LineData& d) override {
     if (Entity(kLine, d.x1, d.y1, d.x2, d.y2, 0) < 0) return;
@@ -200,6 +204,7 @@ class Reader : public DL_CreationAdapter {
   std::int32_t Entity(char kind, double v1, double v2, double v3, double v4, double v5,
                       std::int32_t link = 0, const std::string* text = nullptr,
                       unsigned char extra = 0) {
+    ClosePoly();
     if (in_block_ && block_ < 0) return -1;  // in a block that was left out
     if (!InRange(v1) || !InRange(v2) || !InRange(v3) || !InRange(v4) || !InRange(v5)) {
       ++out_.left_out;
@@ -212,14 +217,28 @@ class Reader : public DL_CreationAdapter {
   void Poly(double count, unsigned char flags) {
     poly_ = Entity(kPoly, count, 0, 0, 0, 0, 0, nullptr, flags);
     have_last_ = false;
+    closed_ = (flags & kClosed) != 0;
   }
   void Vertex(double x, double y, double bulge) {
     if (poly_ < 0 || Put(kVertex, x, y, bulge, 0, 0, poly_) < 0) return;
     // The extent follows each segment's bulge from the vertex before.
-    if (have_last_) Extent().AddBulge(last_x_, last_y_, x, y, last_bulge_);
+    if (have_last_)
+      Extent().AddBulge(last_x_, last_y_, x, y, last_bulge_);
+    else
+      first_x_ = x, first_y_ = y;
     Extent().Add(x, y);
     last_x_ = x, last_y_ = y, last_bulge_ = bulge, have_last_ = true;
   }
+
+ public:
+  // A closed polyline's last segment, back to its first vertex, bulges too; it is known to be
+  // the last once something else follows.
+  void ClosePoly() {
+    if (closed_ && have_last_) Extent().AddBulge(last_x_, last_y_, first_x_, first_y_, last_bulge_);
+    closed_ = have_last_ = false;
+  }
+
+ private:
   void Corners(const DL_TraceData& d) {
     for (int i = 2; i < 4; ++i)
       if (!InRange(d.x[i]) || !InRange(d.y[i])) return Skip();
@@ -245,8 +264,8 @@ class Reader : public DL_CreationAdapter {
   std::map<std::int32_t, Box> boxes_;
   std::map<std::int32_t, std::pair<double, double>> base_;
   std::int32_t block_ = 0, poly_ = 0;
-  bool in_block_ = false, have_last_ = false;
-  double last_x_ = 0, last_y_ = 0, last_bulge_ = 0;
+  bool in_block_ = false, have_last_ = false, closed_ = false;
+  double last_x_ = 0, last_y_ = 0, last_bulge_ = 0, first_x_ = 0, first_y_ = 0;
   std::string mtext_;
 };
 
@@ -260,6 +279,7 @@ ReadResult ReadDxf(DxfStream& stream, DISPLIST& list) {
     std::istream in(&stream);
     auto dxf = std::make_unique<DL_Dxf>();
     dxf->in(in, &reader);
+    reader.ClosePoly();
   } catch (const std::exception& e) {
     failed = e.what();
   }

@@ -38,10 +38,17 @@ Box Extent(DISPLIST& list, Counts* counts, const Progress& progress) {
   std::map<std::int32_t, std::pair<double, double>> base;
   std::int32_t block = 0;
   ENTITA head{};
-  bool have_last = false;
-  double lx = 0, ly = 0, lb = 0;
+  bool have_last = false, closed = false;
+  double lx = 0, ly = 0, lb = 0, fx = 0, fy = 0;
+  Box* poly_box = nullptr;
+  // A closed polyline's last segment, back to its first vertex, once something else follows.
+  auto close_poly = [&] {
+    if (closed && have_last) poly_box->AddBulge(lx, ly, fx, fy, lb);
+    closed = have_last = false;
+  };
   counts->records = Walk(list, progress, [&](ENTITA* r, long) {
     const ENTITA e = *r;
+    if (e.Ch1 != kVertex) close_poly();
     if (IsEntity(e.Ch1)) ++counts->entities;
     if (e.Ch1 == kBlock) {
       block = e.IVal;
@@ -74,9 +81,14 @@ Box Extent(DISPLIST& list, Counts* counts, const Progress& progress) {
         break;
       case kPoly:
         have_last = false;
+        closed = (Flags(e) & kClosed) != 0;
+        poly_box = &box;
         break;
       case kVertex:
-        if (have_last) box.AddBulge(lx, ly, e.Val1, e.Val2, lb);
+        if (have_last)
+          box.AddBulge(lx, ly, e.Val1, e.Val2, lb);
+        else
+          fx = e.Val1, fy = e.Val2;
         box.Add(e.Val1, e.Val2);
         lx = e.Val1, ly = e.Val2, lb = e.Val3, have_last = true;
         break;
@@ -91,6 +103,7 @@ Box Extent(DISPLIST& list, Counts* counts, const Progress& progress) {
         box.Add(e.Val1, e.Val2);  // texts and points: their anchor
     }
   });
+  close_poly();
   return model;
 }
 

@@ -1,0 +1,78 @@
+// dxfview draws what a CAD user sees: each case is a small drawing that showed one fault, and
+// what the records, the extent or the SVG must then hold.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "reader.h"
+#include "records.h"
+#include "walks.h"
+
+using namespace dxfview;
+
+namespace {
+
+// A drawing of the given ENTITIES (and TABLES, BLOCKS) read into a list: its records, texts
+// and SVG.
+struct Read {
+  explicit Read(const std::string& entities, const std::string& tables = "",
+                const std::string& blocks = "") {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string path =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/" + std::to_string(getpid()) + "-drawn.dxf";
+    std::ofstream(path) << "0\nSECTION\n2\nTABLES\n"
+                        << tables << "0\nENDSEC\n"
+                        << "0\nSECTION\n2\nBLOCKS\n"
+                        << blocks << "0\nENDSEC\n"
+                        << "0\nSECTION\n2\nENTITIES\n"
+                        << entities << "0\nENDSEC\n0\nEOF\n";
+    result = ReadDxf(path, list);
+    std::remove(path.c_str());
+    for (ENTITA* e = list.First(); e != nullptr; e = list.Next()) {
+      records.push_back(*e);
+      const char k = e->Ch1;
+      texts.push_back(k == kText || k == kMText || k == kInsert || k == kBlock ? list.GetEntText(e)
+                                                                               : "");
+    }
+    Counts c;
+    extent = Extent(list, &c, nullptr);
+  }
+  std::string Svg() {
+    FILE* f = std::tmpfile();
+    Render(list, result.layers, extent, f, nullptr);
+    std::rewind(f);
+    std::string out;
+    for (int ch; (ch = std::fgetc(f)) != EOF;) out += char(ch);
+    std::fclose(f);
+    return out;
+  }
+  // The records of one kind.
+  std::vector<ENTITA> Of(char kind) const {
+    std::vector<ENTITA> out;
+    for (const ENTITA& e : records)
+      if (e.Ch1 == kind) out.push_back(e);
+    return out;
+  }
+  DISPLIST list;
+  ReadResult result;
+  std::vector<ENTITA> records;
+  std::vector<std::string> texts;
+  Box extent;
+};
+
+}  // namespace
+
+// A closed polyline of two vertices and bulges -1 is a full circle: its closing segment is
+// half of it.
+TEST(Extent, ClosedPolylineCountsItsClosingBulge) {
+  Read d("0\nLWPOLYLINE\n8\n0\n90\n2\n70\n1\n10\n0\n20\n0\n42\n-1\n10\n4\n20\n0\n42\n-1\n");
+  EXPECT_NEAR(d.extent.y0, -2, 1e-9);
+  EXPECT_NEAR(d.extent.y1, 2, 1e-9);
+  EXPECT_NEAR(d.result.extent.y0, -2, 1e-9);  // the parser's extent agrees
+}
