@@ -1,5 +1,8 @@
 #include "reader.h"
 
+#include "group_tap.h"
+#include "groups.h"
+
 #include <dl_creationadapter.h>
 #include <dl_dxf.h>
 
@@ -40,6 +43,15 @@ int Within(int v, int lo, int hi, int fallback) {
 class Reader : public DL_CreationAdapter {
  public:
   Reader(DISPLIST& list, ReadResult& out) : list_(list), out_(out) { LayerIndex("0"); }
+
+  void processCodeValuePair(unsigned int code, const std::string& value) override {
+    groups_.Take(code, value);
+  }
+  // Read from a stream, the pairs come through a tap: the reader takes those read by now.
+  void SetTap(GroupTap* tap) { tap_ = tap; }
+  void Sync() {
+    if (tap_ != nullptr) tap_->Sync();
+  }
 
   void addLayer(const DL_LayerData& d) override {
     LayerIndex(d.name, LayerColour(attributes.getColor()));
@@ -112,8 +124,15 @@ class Reader : public DL_CreationAdapter {
   void addMText(const DL_MTextData& d) override {
     const std::string text = mtext_ + d.text;
     mtext_.clear();
-    if (Entity(kMText, d.ipx, d.ipy, d.height, d.angle * 180 / kPi,
-               Within(d.attachmentPoint, 1, 9, 1), 0, &text) < 0)
+    // The angle dxflib hands over cannot be trusted: group 50 is converted or not depending on
+    // a member it leaves unset, and the direction vector (group 11) loses its quadrant. The
+    // file's own groups decide: the vector when there is one, else group 50 in degrees.
+    Sync();
+    const Groups& g = groups_.last;
+    const double deg =
+        g.has(11) || g.has(21) ? std::atan2(g.value(21), g.value(11)) * 180 / kPi : g.value(50);
+    if (Entity(kMText, d.ipx, d.ipy, d.height, deg, Within(d.attachmentPoint, 1, 9, 1), 0, &text) <
+        0)
       return;
     Extent().Add(d.ipx, d.ipy);
   }
@@ -234,6 +253,7 @@ class Reader : public DL_CreationAdapter {
   // A closed polyline's last segment, back to its first vertex, bulges too; it is known to be
   // the last once something else follows.
   void ClosePoly() {
+    Sync();
     if (closed_ && have_last_) Extent().AddBulge(last_x_, last_y_, first_x_, first_y_, last_bulge_);
     closed_ = have_last_ = false;
   }
@@ -267,6 +287,8 @@ class Reader : public DL_CreationAdapter {
   bool in_block_ = false, have_last_ = false, closed_ = false;
   double last_x_ = 0, last_y_ = 0, last_bulge_ = 0, first_x_ = 0, first_y_ = 0;
   std::string mtext_;
+  EntityGroups groups_;
+  GroupTap* tap_ = nullptr;
 };
 
 }  // namespace
@@ -276,9 +298,14 @@ ReadResult ReadDxf(DxfStream& stream, DISPLIST& list) {
   std::string failed;
   try {
     Reader reader(list, out);
-    std::istream in(&stream);
+    GroupTap tap(stream, [&reader](unsigned code, const std::string& value) {
+      reader.processCodeValuePair(code, value);
+    });
+    reader.SetTap(&tap);
+    std::istream in(&tap);
     auto dxf = std::make_unique<DL_Dxf>();
     dxf->in(in, &reader);
+    reader.Sync();
     reader.ClosePoly();
   } catch (const std::exception& e) {
     failed = e.what();

@@ -76,3 +76,23 @@ TEST(Extent, ClosedPolylineCountsItsClosingBulge) {
   EXPECT_NEAR(d.extent.y1, 2, 1e-9);
   EXPECT_NEAR(d.result.extent.y0, -2, 1e-9);  // the parser's extent agrees
 }
+
+// dxflib hands over MTEXT's group 50 in degrees, and derives an angle from the direction
+// vector (group 11) with its quadrant lost: the angle comes from the vector when there is one.
+TEST(MText, AngleFromGroup50OrTheDirectionVector) {
+  struct Case {
+    const char* groups;
+    double degrees;
+  } cases[] = {
+      {"50\n30\n", 30},
+      {"50\n200\n", 200},
+      {"11\n0.8660254037844387\n21\n0.5\n", 30},
+      {"11\n-0.9396926207859084\n21\n-0.3420201433256687\n", -160},  // 200 degrees
+      {"11\n0\n21\n1\n", 90},
+  };
+  for (const Case& c : cases) {
+    Read d(std::string("0\nMTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n") + c.groups + "1\nA\n");
+    ASSERT_EQ(d.Of(kMText).size(), 1u) << c.groups;
+    EXPECT_NEAR(double(d.Of(kMText)[0].Val4), c.degrees, 1e-9) << c.groups;
+  }
+}

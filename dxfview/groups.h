@@ -1,0 +1,58 @@
+// The few group codes of each entity that dxfview takes from the file itself, where what dxflib
+// hands over loses them (MTEXT's direction, 3DFACE's invisible edges, paper space).
+#ifndef DXFVIEW_GROUPS_H_
+#define DXFVIEW_GROUPS_H_
+
+#include <cstdlib>
+#include <string>
+
+namespace dxfview {
+
+// The groups of one entity, by code, for the codes kept.
+class Groups {
+ public:
+  static constexpr unsigned kKept[] = {11, 21, 50, 67, 70};
+  bool has(unsigned code) const { return (present_ & Bit(code)) != 0; }
+  double value(unsigned code, double otherwise = 0) const {
+    const int i = Index(code);
+    return i >= 0 && has(code) ? values_[i] : otherwise;
+  }
+  void Set(unsigned code, const std::string& text) {
+    const int i = Index(code);
+    if (i < 0 || has(code)) return;  // the first of a code is the entity's own
+    values_[i] = std::strtod(text.c_str(), nullptr);
+    present_ |= Bit(code);
+  }
+
+ private:
+  static int Index(unsigned code) {
+    for (int i = 0; i < int(sizeof kKept / sizeof kKept[0]); ++i)
+      if (kKept[i] == code) return i;
+    return -1;
+  }
+  static unsigned Bit(unsigned code) {
+    const int i = Index(code);
+    return i < 0 ? 0 : 1u << i;
+  }
+  double values_[sizeof kKept / sizeof kKept[0]] = {};
+  unsigned present_ = 0;
+};
+
+// dxflib shows each group before it acts on it, and acts on an entity when the group 0 of the
+// next one arrives: by then the entity's groups are the last ones, and the next one's are
+// being gathered.
+struct EntityGroups {
+  Groups last, current;
+  void Take(unsigned code, const std::string& value) {
+    if (code == 0) {
+      last = current;
+      current = Groups();
+    } else {
+      current.Set(code, value);
+    }
+  }
+};
+
+}  // namespace dxfview
+
+#endif  // DXFVIEW_GROUPS_H_
