@@ -33,6 +33,8 @@ const char* KindName(const ENTITA& e) {
       return "point";
     case kSolid:
       return "solid";
+    case kFace:
+      return "3dface";
     default:
       return nullptr;  // block heads, vertices and continuations
   }

@@ -101,7 +101,11 @@ class Reader : public DL_CreationAdapter {
   }
   void addSolid(const DL_SolidData& d) override { Corners(d); }
   void addTrace(const DL_TraceData& d) override { Corners(d); }
-  void add3dFace(const DL_3dFaceData& d) override { Corners(d); }
+  // Its projection on the XY plane: four edges, those group 70 hides left out.
+  void add3dFace(const DL_3dFaceData& d) override {
+    Sync();
+    Corners(d, kFace, groups_.last.value(70));
+  }
 
   // Polylines (LWPOLYLINE, POLYLINE), splines (as their control polygon) and leaders: a head
   // record, then one record per vertex.
@@ -259,10 +263,10 @@ class Reader : public DL_CreationAdapter {
   }
 
  private:
-  void Corners(const DL_TraceData& d) {
+  void Corners(const DL_TraceData& d, char kind = kSolid, double v5 = 0) {
     for (int i = 2; i < 4; ++i)
       if (!InRange(d.x[i]) || !InRange(d.y[i])) return Skip();
-    const std::int32_t owner = Entity(kSolid, d.x[0], d.y[0], d.x[1], d.y[1], 0);
+    const std::int32_t owner = Entity(kind, d.x[0], d.y[0], d.x[1], d.y[1], v5);
     if (owner < 0) return;
     Put(kSolidEnd, d.x[2], d.y[2], d.x[3], d.y[3], 0, owner);
     for (int i = 0; i < 4; ++i) Extent().Add(d.x[i], d.y[i]);

@@ -30,6 +30,7 @@ enum Kind : char {
   kPoint = 'O',       // x y
   kSolid = 'S',       // x1 y1 x2 y2; then kSolidEnd
   kSolidEnd = 's',    // x3 y3 x4 y4
+  kFace = 'F',        // x1 y1 x2 y2 hidden-edges (3DFACE group 70); then kSolidEnd
   kBlock = 'B',       // base-x base-y; IVal block index; text name. Its entities follow.
 };
 

@@ -70,6 +70,7 @@ Box Extent(DISPLIST& list, Counts* counts, const Progress& progress) {
         break;
       case kEllipse:
       case kSolid:
+      case kFace:
         head = e;
         break;
       case kEllipseEnd:
@@ -138,6 +139,7 @@ void Move(ENTITA& e, double dx, double dy) {
   switch (e.Ch1) {
     case kLine:
     case kSolid:
+    case kFace:
     case kSolidEnd:
       e.Val3 += dx, e.Val4 += dy;
       [[fallthrough]];
@@ -436,12 +438,17 @@ class Svg {
         break;
       case kEllipse:
       case kSolid:
+      case kFace:
         head_ = e;
         break;
       case kEllipseEnd:
         Ellipse(head_, e.Val1, e.Val2);
         break;
       case kSolidEnd:
+        if (head_.Ch1 == kFace) {
+          Face(head_, e);
+          break;
+        }
         std::fprintf(out_,
                      "<polygon points=\"%.9g,%.9g %.9g,%.9g %.9g,%.9g %.9g,%.9g\" %s "
                      "style=\"fill:%s\"/>\n",
@@ -523,6 +530,29 @@ class Svg {
     at(t0 + sweep, &x1, &y1);
     std::fprintf(out_, "<path d=\"M %.9g %.9g A %.9g %.9g %.9g %d 1 %.9g %.9g\" %s/>\n", x0, y0, rx,
                  ry, rot, sweep > kPi ? 1 : 0, x1, y1, Style(h).c_str());
+  }
+  // The visible edges of a 3DFACE, 1-2-3-4 and back, as one unfilled path.
+  void Face(const ENTITA& h, const ENTITA& end) {
+    const double x[4] = {h.Val1, h.Val3, end.Val1, end.Val3};
+    const double y[4] = {h.Val2, h.Val4, end.Val2, end.Val4};
+    const int hidden = int(h.Val5);
+    std::string d;
+    char buf[80];
+    bool pen = false;  // the path is at the edge's start
+    for (int i = 0; i < 4; ++i) {
+      if (hidden & (1 << i)) {
+        pen = false;
+        continue;
+      }
+      if (!pen) {
+        std::snprintf(buf, sizeof buf, "%sM %.9g %.9g", d.empty() ? "" : " ", x[i], y[i]);
+        d += buf;
+      }
+      std::snprintf(buf, sizeof buf, " L %.9g %.9g", x[(i + 1) % 4], y[(i + 1) % 4]);
+      d += buf;
+      pen = true;
+    }
+    if (!d.empty()) std::fprintf(out_, "<path d=\"%s\" %s/>\n", d.c_str(), Style(h).c_str());
   }
   void Segment(double x, double y, double bulge) {
     char buf[160];

@@ -96,3 +96,30 @@ TEST(MText, AngleFromGroup50OrTheDirectionVector) {
     EXPECT_NEAR(double(d.Of(kMText)[0].Val4), c.degrees, 1e-9) << c.groups;
   }
 }
+
+// A 3DFACE is four edges in 1-2-3-4 order, never filled; group 70 hides edges (1: 1-2, 2: 2-3,
+// 4: 3-4, 8: 4-1).
+TEST(Face3d, VisibleEdgesInOrderAndUnfilled) {
+  const std::string face =
+      "0\n3DFACE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n4\n21\n0\n31\n1\n12\n4\n22\n3\n32\n2\n"
+      "13\n0\n23\n3\n33\n0\n";
+  struct Case {
+    const char* flags;
+    const char* path;
+  } cases[] = {
+      {"", "M 0 0 L 4 0 L 4 3 L 0 3 L 0 0\""},
+      {"70\n5\n", "M 4 0 L 4 3 M 0 3 L 0 0\""},
+      {"70\n15\n", nullptr},  // all hidden: nothing to draw
+  };
+  for (const Case& c : cases) {
+    Read d(face + c.flags);
+    const std::string svg = d.Svg();
+    EXPECT_EQ(svg.find("<polygon"), std::string::npos) << c.flags;
+    if (c.path != nullptr)
+      EXPECT_NE(svg.find(std::string("<path d=\"") + c.path), std::string::npos) << svg;
+    else
+      EXPECT_EQ(svg.find("<path"), std::string::npos) << svg;
+    EXPECT_EQ(d.extent.x1, 4);
+    EXPECT_EQ(d.extent.y1, 3);
+  }
+}
