@@ -67,16 +67,30 @@ void Box::AddBulge(double x0, double y0, double x1, double y1, double bulge) {
   if (BulgeArc(x0, y0, x1, y1, bulge, &cx, &cy, &r, &a0, &a1)) AddArc(cx, cy, r, a0, a1);
 }
 
-Box Box::Inserted(double bx, double by, double x, double y, double sx, double sy,
-                  double deg) const {
+Box Box::Inserted(double bx, double by, double x, double y, double sx, double sy, double deg,
+                  double ox, double oy) const {
   Box out;
   if (empty()) return out;
   const double c = std::cos(Rad(deg)), s = std::sin(Rad(deg));
   for (double px : {x0, x1})
     for (double py : {y0, y1}) {
-      double u = (px - bx) * sx, v = (py - by) * sy;
+      double u = (px - bx) * sx + ox, v = (py - by) * sy + oy;
       out.Add(x + u * c - v * s, y + u * s + v * c);
     }
+  return out;
+}
+
+}  // namespace dxfview
+
+namespace dxfview {
+
+Box Box::InsertedGrid(double bx, double by, double x, double y, double sx, double sy, double deg,
+                      double columns, double rows, double dx, double dy) const {
+  // The copies move linearly with their place in the grid: the corner copies bound the rest.
+  const double last_c = std::fmax(1, columns) - 1, last_r = std::fmax(1, rows) - 1;
+  Box out;
+  for (double cx : {0.0, last_c * dx})
+    for (double ry : {0.0, last_r * dy}) out.Add(Inserted(bx, by, x, y, sx, sy, deg, cx, ry));
   return out;
 }
 

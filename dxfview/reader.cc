@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -53,8 +55,11 @@ class Reader : public DL_CreationAdapter {
     if (tap_ != nullptr) tap_->Sync();
   }
 
+  // A layer is off when its colour is negative, frozen by its flag 1.
   void addLayer(const DL_LayerData& d) override {
-    LayerIndex(d.name, LayerColour(attributes.getColor()));
+    Layer& layer = out_.layers[std::size_t(LayerIndex(d.name))];
+    layer.colour = LayerColour(attributes.getColor());
+    layer.hidden = attributes.getColor() < 0 || (d.flags & 1) != 0;
   }
   void addBlock(const DL_BlockData& d) override {
     ClosePoly();
@@ -140,13 +145,17 @@ class Reader : public DL_CreationAdapter {
       return;
     Extent().Add(d.ipx, d.ipy);
   }
+  // An insert, then its grid (one copy unless a MINSERT) and its layer.
   void addInsert(const DL_InsertData& d) override {
     const std::int32_t b = BlockIndex(d.name);
-    if (Entity(kInsert, d.ipx, d.ipy, d.sx, d.sy, d.angle, b, &d.name) < 0) return;
+    const std::int32_t owner = Entity(kInsert, d.ipx, d.ipy, d.sx, d.sy, d.angle, b, &d.name);
+    if (owner < 0) return;
+    const double columns = 1, rows = 1;
+    Put(kInsertEnd, columns, rows, d.colSp, d.rowSp, LayerIndex(attributes.getLayer()), owner);
     auto it = boxes_.find(b);
     if (it != boxes_.end())
-      Extent().Add(
-          it->second.Inserted(base_[b].first, base_[b].second, d.ipx, d.ipy, d.sx, d.sy, d.angle));
+      Extent().Add(it->second.InsertedGrid(base_[b].first, base_[b].second, d.ipx, d.ipy, d.sx,
+                                           d.sy, d.angle, columns, rows, d.colSp, d.rowSp));
   }
 
   void addXLine(const DL_XLineData&) override { NotDrawn("XLINE"); }
@@ -176,22 +185,30 @@ class Reader : public DL_CreationAdapter {
   }
 
  private:
-  // The box that the current entity extends: model space, or the block being defined.
-  Box& Extent() { return in_block_ ? boxes_[block_] : out_.extent; }
+  // The box that the current entity extends: model space, or the block being defined; none
+  // for an entity on a hidden layer.
+  Box& Extent() {
+    if (out_.layers[std::size_t(LayerIndex(attributes.getLayer()))].hidden) return discard_ = Box();
+    return in_block_ ? boxes_[block_] : out_.extent;
+  }
 
-  std::int32_t LayerIndex(const std::string& name, int colour = 7) {
-    auto it = layer_.find(name);
-    if (it != layer_.end()) {
-      if (colour != 7) out_.layers[std::size_t(it->second)].colour = colour;
-      return it->second;
-    }
-    auto i = std::int32_t(out_.layers.size());
-    out_.layers.push_back({name, colour});
-    layer_[name] = i;
-    return i;
+  // DXF names are not case-sensitive.
+  static std::string Key(const std::string& name) {
+    std::string k = name;
+    for (char& c : k) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return k;
+  }
+  // A layer's index, a new one for a name not seen before. Entities on the same layer come in
+  // runs: the last name is remembered.
+  std::int32_t LayerIndex(const std::string& name) {
+    if (name == last_layer_name_ && last_layer_ >= 0) return last_layer_;
+    const auto it = layer_.emplace(Key(name), std::int32_t(out_.layers.size()));
+    if (it.second) out_.layers.push_back({name, 7, false});
+    last_layer_name_ = name;
+    return last_layer_ = it.first->second;
   }
   std::int32_t BlockIndex(const std::string& name) {
-    auto it = block_index_.emplace(name, std::int32_t(block_index_.size()));
+    auto it = block_index_.emplace(Key(name), std::int32_t(block_index_.size()));
     return it.first->second;
   }
 
@@ -207,7 +224,7 @@ class Reader : public DL_CreationAdapter {
     int colour = attributes.getColor();
     unsigned char flags = extra | (in_block_ ? kInBlock : 0);
     if (colour < 0 || colour > 255) flags |= kByLayer, colour = 0;  // 256: by layer
-    const std::int32_t layer = LayerIndex(attributes.getLayer());
+    if (out_.layers[std::size_t(LayerIndex(attributes.getLayer()))].hidden) flags |= kHidden;
     std::string t = text;
     if (with_text && t.size() > kMaxText) {
       t.resize(Utf8Cut(t.data(), t.size(), kMaxText));
@@ -215,8 +232,8 @@ class Reader : public DL_CreationAdapter {
     }
     if (with_text) out_.text_bytes += long(t.size());
     list_.ClearErr();
-    list_.Add(kind, char(layer < 255 ? layer : 255), char(colour), char(flags), v1, v2, v3, v4, v5,
-              link, with_text ? &t[0] : nullptr);
+    list_.Add(kind, 0, char(colour), char(flags), v1, v2, v3, v4, v5, link,
+              with_text ? &t[0] : nullptr);
     const int err = list_.GetErr();
     if (err != DL_OK && err != DL_ERR_TEXTCUT) {
       if (out_.list_error == DL_OK) out_.list_error = err;
@@ -234,11 +251,12 @@ class Reader : public DL_CreationAdapter {
       return -1;
     }
     ++out_.entities;
-    return Put(kind, v1, v2, v3, v4, v5, in_block_ && kind != kInsert ? block_ : link,
+    return Put(kind, v1, v2, v3, v4, v5, kind == kInsert ? link : LayerIndex(attributes.getLayer()),
                text ? *text : std::string(), text != nullptr, extra);
   }
   void Poly(double count, unsigned char flags) {
     poly_ = Entity(kPoly, count, 0, 0, 0, 0, 0, nullptr, flags);
+    poly_box_ = &Extent();  // its vertices and closing segment extend the box it began in
     have_last_ = false;
     closed_ = (flags & kClosed) != 0;
   }
@@ -246,10 +264,10 @@ class Reader : public DL_CreationAdapter {
     if (poly_ < 0 || Put(kVertex, x, y, bulge, 0, 0, poly_) < 0) return;
     // The extent follows each segment's bulge from the vertex before.
     if (have_last_)
-      Extent().AddBulge(last_x_, last_y_, x, y, last_bulge_);
+      poly_box_->AddBulge(last_x_, last_y_, x, y, last_bulge_);
     else
       first_x_ = x, first_y_ = y;
-    Extent().Add(x, y);
+    poly_box_->Add(x, y);
     last_x_ = x, last_y_ = y, last_bulge_ = bulge, have_last_ = true;
   }
 
@@ -258,7 +276,8 @@ class Reader : public DL_CreationAdapter {
   // the last once something else follows.
   void ClosePoly() {
     Sync();
-    if (closed_ && have_last_) Extent().AddBulge(last_x_, last_y_, first_x_, first_y_, last_bulge_);
+    if (closed_ && have_last_)
+      poly_box_->AddBulge(last_x_, last_y_, first_x_, first_y_, last_bulge_);
     closed_ = have_last_ = false;
   }
 
@@ -284,7 +303,11 @@ class Reader : public DL_CreationAdapter {
 
   DISPLIST& list_;
   ReadResult& out_;
-  std::map<std::string, std::int32_t> layer_, block_index_;
+  std::map<std::string, std::int32_t> layer_, block_index_;  // by Key
+  std::string last_layer_name_;
+  std::int32_t last_layer_ = -1;
+  Box discard_;
+  Box* poly_box_ = &discard_;
   std::map<std::int32_t, Box> boxes_;
   std::map<std::int32_t, std::pair<double, double>> base_;
   std::int32_t block_ = 0, poly_ = 0;

@@ -18,7 +18,8 @@ namespace dxfview {
 
 struct Layer {
   std::string name;
-  int colour = 7;  // ACI
+  int colour = 7;       // ACI
+  bool hidden = false;  // off or frozen
 };
 
 // Coordinates, sizes, scales and angles beyond this are taken as damage, not geometry.

@@ -1,10 +1,11 @@
 // How dxfview keeps drawing entities as display-list records.
 //
-//   Ch1  kind (below)           Ch2  layer index (255: any later layer)
+//   Ch1  kind (below)           Ch2  unused
 //   Ch3  colour (ACI 0-255)     Ch4  flags (below)
 //   Val1..Val5  geometry, per kind
-//   IVal  link: the block a block record or an insert names; for a continuation or vertex,
-//         the record number of the entity it belongs to
+//   IVal  an entity's layer index (an insert's is in its kInsertEnd, as it names its block
+//         here); the block a block record is; for a continuation or vertex, the record number
+//         of the entity it belongs to
 //   text  the entity's string (texts), the block name (blocks, inserts)
 #ifndef DXFVIEW_RECORDS_H_
 #define DXFVIEW_RECORDS_H_
@@ -26,7 +27,8 @@ enum Kind : char {
   kVertex = 'V',      // x y bulge
   kText = 'T',        // x y height degrees justification (h + 8*v); text
   kMText = 'M',       // x y height degrees attachment (1-9); text
-  kInsert = 'I',      // x y x-scale y-scale degrees; IVal block; text block name
+  kInsert = 'I',      // x y x-scale y-scale degrees; IVal block; text block name; then
+  kInsertEnd = 'i',   // columns rows column-spacing row-spacing layer (MINSERT's grid)
   kPoint = 'O',       // x y
   kSolid = 'S',       // x1 y1 x2 y2; then kSolidEnd
   kSolidEnd = 's',    // x3 y3 x4 y4
@@ -41,10 +43,11 @@ enum Flag : unsigned char {
   kSelected = 8,  // marked by a selection window
   kCopy = 16,     // appended as a copy of a selected entity
   kSpline = 32,   // a spline, kept as its control polygon
+  kHidden = 64,   // on a layer that is off or frozen: neither drawn nor in the extent
 };
 
 inline bool Continues(char kind) {
-  return kind == kVertex || kind == kEllipseEnd || kind == kSolidEnd;
+  return kind == kVertex || kind == kEllipseEnd || kind == kSolidEnd || kind == kInsertEnd;
 }
 inline unsigned char Flags(const ENTITA& e) {
   return static_cast<unsigned char>(e.Ch4);
@@ -71,8 +74,13 @@ struct Box {
   void AddEllipse(double cx, double cy, double mx, double my, double ratio, double t0, double t1);
   // A polyline segment with a bulge: its ends and the arc between them.
   void AddBulge(double x0, double y0, double x1, double y1, double bulge);
-  // The box transformed by an insert: scale, rotate, then move to (x, y); base moves to 0.
-  Box Inserted(double bx, double by, double x, double y, double sx, double sy, double deg) const;
+  // The box transformed by an insert: scale, move by (ox, oy) (a MINSERT's copy), rotate, then
+  // move to (x, y); base moves to 0.
+  Box Inserted(double bx, double by, double x, double y, double sx, double sy, double deg,
+               double ox = 0, double oy = 0) const;
+  // The same for every copy of a grid of columns x rows, spaced dx and dy.
+  Box InsertedGrid(double bx, double by, double x, double y, double sx, double sy, double deg,
+                   double columns, double rows, double dx, double dy) const;
 };
 
 // The arc a bulge describes between two points: centre, radius, start and end angle (degrees,

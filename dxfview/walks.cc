@@ -38,7 +38,7 @@ Box Extent(DISPLIST& list, Counts* counts, const Progress& progress) {
   std::map<std::int32_t, std::pair<double, double>> base;
   std::int32_t block = 0;
   ENTITA head{};
-  bool have_last = false, closed = false;
+  bool have_last = false, closed = false, hidden = false;
   double lx = 0, ly = 0, lb = 0, fx = 0, fy = 0;
   Box* poly_box = nullptr;
   // A closed polyline's last segment, back to its first vertex, once something else follows.
@@ -56,6 +56,8 @@ Box Extent(DISPLIST& list, Counts* counts, const Progress& progress) {
       base[block] = {double(e.Val1), double(e.Val2)};  // packed: by value
       return;
     }
+    if (!Continues(e.Ch1)) hidden = (Flags(e) & kHidden) != 0;  // its continuations follow it
+    if (hidden) return;
     Box& box = (Flags(e) & kInBlock) ? blocks[block] : model;
     switch (e.Ch1) {
       case kLine:
@@ -71,6 +73,7 @@ Box Extent(DISPLIST& list, Counts* counts, const Progress& progress) {
       case kEllipse:
       case kSolid:
       case kFace:
+      case kInsert:
         head = e;
         break;
       case kEllipseEnd:
@@ -93,11 +96,12 @@ Box Extent(DISPLIST& list, Counts* counts, const Progress& progress) {
         box.Add(e.Val1, e.Val2);
         lx = e.Val1, ly = e.Val2, lb = e.Val3, have_last = true;
         break;
-      case kInsert: {
-        auto it = blocks.find(e.IVal);
+      case kInsertEnd: {
+        auto it = blocks.find(head.IVal);
         if (it != blocks.end())
-          box.Add(it->second.Inserted(base[e.IVal].first, base[e.IVal].second, e.Val1, e.Val2,
-                                      e.Val3, e.Val4, e.Val5));
+          box.Add(it->second.InsertedGrid(base[head.IVal].first, base[head.IVal].second, head.Val1,
+                                          head.Val2, head.Val3, head.Val4, head.Val5, e.Val1,
+                                          e.Val2, e.Val3, e.Val4));
         break;
       }
       default:
@@ -399,7 +403,8 @@ class Svg {
                  "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\"\n"
                  "  viewBox=\"%.9g %.9g %.9g %.9g\" width=\"%.0f\" height=\"%.0f\"\n"
                  "  data-extent=\"%s\">\n"
-                 "<style>.d * { stroke-width: %.9g; fill: none; stroke-linecap: round }"
+                 "<style>.d * { stroke-width: %.9g; stroke-linecap: round }"
+                 " .d :not(g):not(use):not(text):not(tspan) { fill: none }"
                  " .d text, .d tspan { stroke: none } .d tspan { fill: inherit }"
                  " .d .sel { stroke-width: %.9g }</style>\n"
                  "<rect x=\"%.9g\" y=\"%.9g\" width=\"%.9g\" height=\"%.9g\" fill=\"white\"/>\n"
@@ -418,6 +423,8 @@ class Svg {
     const ENTITA e = *r;
     if (e.Ch1 != kVertex) FlushPoly();
     if (!(Flags(e) & kInBlock)) CloseBlock();
+    if (e.Ch1 != kBlock && !Continues(e.Ch1)) hidden_ = (Flags(e) & kHidden) != 0;
+    if (hidden_ && e.Ch1 != kBlock) return;  // with its continuations
     switch (e.Ch1) {
       case kBlock:
         CloseBlock();
@@ -439,6 +446,7 @@ class Svg {
       case kEllipse:
       case kSolid:
       case kFace:
+      case kInsert:
         head_ = e;
         break;
       case kEllipseEnd:
@@ -453,7 +461,7 @@ class Svg {
                      "<polygon points=\"%.9g,%.9g %.9g,%.9g %.9g,%.9g %.9g,%.9g\" %s "
                      "style=\"fill:%s\"/>\n",
                      head_.Val1, head_.Val2, head_.Val3, head_.Val4, e.Val3, e.Val4, e.Val1, e.Val2,
-                     Style(head_).c_str(), Colour(head_).c_str());
+                     Style(head_).c_str(), Fill(head_).c_str());
         break;
       case kPoly:
         poly_ = e;
@@ -466,40 +474,72 @@ class Svg {
         break;
       case kPoint:
         std::fprintf(out_, "<circle cx=\"%.9g\" cy=\"%.9g\" r=\"%.9g\" %s style=\"fill:%s\"/>\n",
-                     e.Val1, e.Val2, point_r_, Style(e).c_str(), Colour(e).c_str());
+                     e.Val1, e.Val2, point_r_, Style(e).c_str(), Fill(e).c_str());
         break;
       case kText:
       case kMText:
         Text(e, list.GetEntText(r));
         break;
-      case kInsert: {
-        auto b = base_[e.IVal];
-        std::fprintf(out_,
-                     "<use href=\"#b%d\" xlink:href=\"#b%d\" transform=\"translate(%.9g %.9g) "
-                     "rotate(%.9g) scale(%.9g %.9g) translate(%.9g %.9g)\" color=\"%s\"/>\n",
-                     e.IVal, e.IVal, e.Val1, e.Val2, e.Val5, e.Val3, e.Val4, -b.first, -b.second,
-                     Colour(e).c_str());
+      case kInsertEnd:
+        Insert(head_, e);
         break;
-      }
       default:
         break;
     }
   }
 
  private:
-  std::string Colour(const ENTITA& e) const {
+  // An entity's colour; "currentColor" for BYBLOCK, the insert's colour, which the <use> sets;
+  // empty for BYLAYER on layer 0 in a block: the insert's layer's colour, which the <use> sets
+  // as its stroke and fill for the block's elements to inherit. An insert's layer is given.
+  std::string Colour(const ENTITA& e, std::int32_t layer = -1) const {
     if (Flags(e) & kSelected) return "#e0115f";
     int aci = static_cast<unsigned char>(e.Ch3);
     if (Flags(e) & kByLayer) {
-      const auto layer = static_cast<unsigned char>(e.Ch2);
-      // Layer 0 inside a block takes the colour of the insert.
-      if (layer == 0 && (Flags(e) & kInBlock)) return "currentColor";
-      aci = layer < layers_.size() ? layers_[layer].colour : 7;
+      if (layer < 0) layer = e.IVal;
+      if (layer == 0 && (Flags(e) & kInBlock)) return "";
+      aci = layer >= 0 && std::size_t(layer) < layers_.size() ? layers_[std::size_t(layer)].colour
+                                                              : 7;
     }
     return aci == 0 ? "currentColor" : AciColour(aci);
   }
+  std::string Fill(const ENTITA& e) const {
+    const std::string c = Colour(e);
+    return c.empty() ? "inherit" : c;
+  }
   std::string Style(const ENTITA& e) const {
-    return "stroke=\"" + Colour(e) + "\"" + ((Flags(e) & kSelected) ? " class=\"sel\"" : "");
+    const std::string c = Colour(e);
+    return (c.empty() ? "" : "stroke=\"" + c + "\"") +
+           ((Flags(e) & kSelected) ? " class=\"sel\"" : "");
+  }
+  // A <use> of the block per copy of the grid. The insert's colour is the block's currentColor;
+  // its layer's colour the stroke and fill that the block's layer-0 elements inherit.
+  void Insert(const ENTITA& h, const ENTITA& grid) {
+    const auto b = base_[h.IVal];
+    const auto layer = std::int32_t(grid.Val5);
+    const std::string colour = Colour(h, layer);
+    std::string inherited;
+    if (!(layer == 0 && (Flags(h) & kInBlock))) {
+      const int aci = std::size_t(layer) < layers_.size() ? layers_[std::size_t(layer)].colour : 7;
+      const std::string c = (Flags(h) & kSelected) ? "#e0115f" : AciColour(aci);
+      inherited = " stroke=\"" + c + "\" fill=\"" + c + "\"";
+    }
+    // A crafted grid could ask for billions of copies: a million is drawn at most.
+    const long columns = long(std::fmin(std::fmax(grid.Val1, 1), 1e6));
+    const long rows = long(std::fmin(std::fmax(grid.Val2, 1), 1e6 / double(columns)));
+    for (long r = 0; r < rows; ++r)
+      for (long c = 0; c < columns; ++c) {
+        char offset[80] = "";
+        if (r != 0 || c != 0)
+          std::snprintf(offset, sizeof offset, " translate(%.9g %.9g)", double(c) * grid.Val3,
+                        double(r) * grid.Val4);
+        std::fprintf(out_,
+                     "<use href=\"#b%d\" xlink:href=\"#b%d\" transform=\"translate(%.9g %.9g) "
+                     "rotate(%.9g)%s scale(%.9g %.9g) translate(%.9g %.9g)\"%s%s/>\n",
+                     h.IVal, h.IVal, h.Val1, h.Val2, h.Val5, offset, h.Val3, h.Val4, -b.first,
+                     -b.second, colour.empty() ? "" : (" color=\"" + colour + "\"").c_str(),
+                     inherited.c_str());
+      }
   }
   void Arc(const ENTITA& e) {
     double sweep = std::fmod(e.Val5 - e.Val4, 360.0);
@@ -615,7 +655,7 @@ class Svg {
                  col == 0   ? "start"
                  : col == 1 ? "middle"
                             : "end",
-                 Colour(e).c_str());
+                 Fill(e).c_str());
     for (std::size_t i = 0; i < lines.size(); ++i)
       std::fprintf(out_, "<tspan x=\"0\" y=\"%.9g\">%s</tspan>", first + step * double(i),
                    lines[i].c_str());
@@ -633,7 +673,7 @@ class Svg {
   std::map<std::int32_t, std::pair<double, double>> base_;
   ENTITA head_{}, poly_{};
   std::string path_;
-  bool in_block_ = false, in_poly_ = false, poly_selected_ = false;
+  bool in_block_ = false, in_poly_ = false, poly_selected_ = false, hidden_ = false;
   double lx_ = 0, ly_ = 0, lb_ = 0, fx_ = 0, fy_ = 0, point_r_ = 1;
 };
 

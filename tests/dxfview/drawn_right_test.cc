@@ -123,3 +123,81 @@ TEST(Face3d, VisibleEdgesInOrderAndUnfilled) {
     EXPECT_EQ(d.extent.y1, 3);
   }
 }
+
+namespace {
+
+std::string LayerEntry(const std::string& name, int colour, int flags = 0) {
+  return "0\nLAYER\n2\n" + name + "\n70\n" + std::to_string(flags) + "\n62\n" +
+         std::to_string(colour) + "\n";
+}
+std::string Table(const std::string& layers) {
+  return "0\nTABLE\n2\nLAYER\n" + layers + "0\nENDTAB\n";
+}
+long Count(const std::string& s, const std::string& what) {
+  long n = 0;
+  for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+// An off layer (negative colour) and a frozen one (flag 1) are neither drawn nor in the extent.
+TEST(Layers, OffAndFrozenAreNotDrawn) {
+  Read d(
+      "0\nCIRCLE\n8\nSHOWN\n10\n0\n20\n0\n40\n1\n"
+      "0\nCIRCLE\n8\nOFF\n10\n100\n20\n0\n40\n1\n"
+      "0\nCIRCLE\n8\nFROZEN\n10\n0\n20\n100\n40\n1\n",
+      Table(LayerEntry("SHOWN", 3) + LayerEntry("OFF", -1) + LayerEntry("FROZEN", 5, 1)));
+  EXPECT_EQ(Count(d.Svg(), "<circle"), 1);
+  EXPECT_EQ(d.extent.x1, 1);
+  EXPECT_EQ(d.extent.y1, 1);
+  EXPECT_EQ(d.result.extent.x1, 1);  // the parser's extent agrees
+}
+
+// Past the 255th layer every layer keeps its own colour.
+TEST(Layers, ThousandsKeepTheirColours) {
+  std::string layers, lines;
+  for (int i = 0; i < 1000; ++i) {
+    layers += LayerEntry("L" + std::to_string(i), 1 + i % 6);
+    lines += "0\nLINE\n8\nL" + std::to_string(i) + "\n10\n0\n20\n" + std::to_string(i) +
+             "\n11\n1\n21\n" + std::to_string(i) + "\n";
+  }
+  Read d(lines, Table(layers));
+  const std::string svg = d.Svg();
+  std::size_t at = 0;
+  for (int i = 0; i < 1000; ++i) {
+    at = svg.find("<line", at + 1);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(svg.compare(svg.find("stroke=\"", at) + 8, 7, AciColour(1 + i % 6)), 0) << i;
+  }
+}
+
+// DXF names are not case-sensitive: layers and blocks.
+TEST(Layers, NamesMatchWhateverTheirCase) {
+  Read d("0\nINSERT\n8\nwalls\n2\nDOOR\n10\n0\n20\n0\n0\nINSERT\n8\n0\n2\ndoor\n10\n5\n20\n0\n",
+         Table(LayerEntry("Walls", 1)),
+         "0\nBLOCK\n8\n0\n2\nDoor\n70\n0\n10\n0\n20\n0\n"
+         "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n0\n21\n2\n0\nENDBLK\n8\n0\n");
+  const std::string svg = d.Svg();
+  EXPECT_EQ(Count(svg, "<use href=\"#b0\""), 2) << svg;
+  EXPECT_EQ(d.extent.y1, 2);
+  EXPECT_NE(svg.find("stroke=\"#ff0000\""), std::string::npos) << svg;  // layer Walls, red
+}
+
+// In a block, BYLAYER on layer 0 takes the insert's layer's colour, BYBLOCK the insert's own.
+TEST(Layers, LayerZeroInABlockTakesTheInsertsLayerColour) {
+  Read d("0\nINSERT\n8\nRED\n62\n5\n2\nMARK\n10\n0\n20\n0\n", Table(LayerEntry("RED", 1)),
+         "0\nBLOCK\n8\n0\n2\nMARK\n70\n0\n10\n0\n20\n0\n"
+         "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n0\n"         // layer 0, BYLAYER
+         "0\nLINE\n8\n0\n62\n0\n10\n0\n20\n1\n11\n1\n21\n1\n"  // BYBLOCK
+         "0\nENDBLK\n8\n0\n");
+  const std::string svg = d.Svg();
+  EXPECT_NE(svg.find("<line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\" />"), std::string::npos) << svg;
+  EXPECT_NE(svg.find("y1=\"1\" x2=\"1\" y2=\"1\" stroke=\"currentColor\""), std::string::npos);
+  const std::size_t use = svg.find("<use ");
+  ASSERT_NE(use, std::string::npos);
+  const std::string tag = svg.substr(use, svg.find('>', use) - use);
+  EXPECT_NE(tag.find("color=\"#0000ff\""), std::string::npos) << tag;   // the insert's colour
+  EXPECT_NE(tag.find("stroke=\"#ff0000\""), std::string::npos) << tag;  // its layer's
+  EXPECT_NE(tag.find("fill=\"#ff0000\""), std::string::npos) << tag;
+}

@@ -72,18 +72,18 @@ TEST_F(Drawing, EveryEntityBecomesRecordsInFileOrder) {
   std::vector<ENTITA> r = All(list_, &texts);
   std::string kinds;
   for (const ENTITA& e : r) kinds += e.Ch1;
-  EXPECT_EQ(kinds, "BLLAPVVVTMI");
+  EXPECT_EQ(kinds, "BLLAPVVVTMIi");
   EXPECT_EQ(read_.entities, 7);  // the block's line, then LINE ARC LWPOLYLINE TEXT MTEXT INSERT
   EXPECT_EQ(read_.skipped.at("HATCH"), 1);
 
   EXPECT_EQ(texts[0], "BOX");  // block head: name and base point
   EXPECT_EQ(double(r[0].Val1), 1.0);
-  EXPECT_TRUE(Flags(r[1]) & kInBlock);  // the block's line
-  EXPECT_EQ(r[1].IVal, r[0].IVal);
+  EXPECT_TRUE(Flags(r[1]) & kInBlock);  // the block's line, on layer 0
+  EXPECT_EQ(r[1].IVal, 0);
 
   const ENTITA& line = r[2];
   EXPECT_EQ(double(line.Val3), 3.0);
-  EXPECT_EQ(line.Ch2, 1);  // layer WALLS, the first after 0
+  EXPECT_EQ(line.IVal, 1);  // layer WALLS, the first after 0
   EXPECT_TRUE(Flags(line) & kByLayer);
   EXPECT_EQ(read_.layers[1].name, "WALLS");
   EXPECT_EQ(read_.layers[1].colour, 1);
@@ -102,6 +102,9 @@ TEST_F(Drawing, EveryEntityBecomesRecordsInFileOrder) {
   EXPECT_EQ(texts[9], "first chunk \\Psecond");  // MTEXT chunks joined
   EXPECT_EQ(texts[10], "BOX");
   EXPECT_EQ(r[10].IVal, r[0].IVal);
+  EXPECT_EQ(double(r[11].Val1), 1.0);  // one column and row: not a MINSERT
+  EXPECT_EQ(double(r[11].Val5), 1.0);  // the insert's layer, WALLS
+  EXPECT_EQ(r[11].IVal, 10);
 }
 
 TEST_F(Drawing, ExtentFromTheListEqualsTheParsers) {
@@ -128,12 +131,12 @@ TEST_F(Drawing, SelectionMarksInPlaceAndCopiesCarryTheirTexts) {
   EXPECT_EQ(c.copies, 1);
   std::vector<std::string> texts;
   std::vector<ENTITA> r = All(list_, &texts);
-  ASSERT_EQ(r.size(), 12u);
+  ASSERT_EQ(r.size(), 13u);
   EXPECT_TRUE(Flags(r[8]) & kSelected);
-  EXPECT_TRUE(Flags(r[11]) & kCopy);
-  EXPECT_FALSE(Flags(r[11]) & kSelected);
-  EXPECT_EQ(double(r[11].Val1), 105.0);
-  EXPECT_EQ(texts[11], texts[8]);
+  EXPECT_TRUE(Flags(r[12]) & kCopy);
+  EXPECT_FALSE(Flags(r[12]) & kSelected);
+  EXPECT_EQ(double(r[12].Val1), 105.0);
+  EXPECT_EQ(texts[12], texts[8]);
 }
 
 TEST(Sample, BuiltInDrawingRendersToWellFormedSvg) {
