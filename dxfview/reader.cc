@@ -150,7 +150,7 @@ class Reader : public DL_CreationAdapter {
     const std::int32_t b = BlockIndex(d.name);
     const std::int32_t owner = Entity(kInsert, d.ipx, d.ipy, d.sx, d.sy, d.angle, b, &d.name);
     if (owner < 0) return;
-    const double columns = 1, rows = 1;
+    const double columns = std::max(1, d.cols), rows = std::max(1, d.rows);
     Put(kInsertEnd, columns, rows, d.colSp, d.rowSp, LayerIndex(attributes.getLayer()), owner);
     auto it = boxes_.find(b);
     if (it != boxes_.end())

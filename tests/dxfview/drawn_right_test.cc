@@ -201,3 +201,19 @@ TEST(Layers, LayerZeroInABlockTakesTheInsertsLayerColour) {
   EXPECT_NE(tag.find("stroke=\"#ff0000\""), std::string::npos) << tag;  // its layer's
   EXPECT_NE(tag.find("fill=\"#ff0000\""), std::string::npos) << tag;
 }
+
+// A MINSERT is its block at every place of a grid, the spacing along the insert's rotated axes.
+TEST(Minsert, EveryCopyOfTheGridIsDrawnAndInTheExtent) {
+  Read d("0\nINSERT\n8\n0\n2\nCELL\n10\n10\n20\n10\n50\n90\n70\n3\n71\n2\n44\n30\n45\n20\n", "",
+         "0\nBLOCK\n8\n0\n2\nCELL\n70\n0\n10\n0\n20\n0\n"
+         "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n0\n0\nENDBLK\n8\n0\n");
+  const std::string svg = d.Svg();
+  EXPECT_EQ(Count(svg, "<use "), 6) << svg;
+  EXPECT_NE(svg.find("rotate(90) translate(60 20) scale(1 1)"), std::string::npos) << svg;
+  // Rotated a quarter turn: columns run up, rows to the left.
+  EXPECT_NEAR(d.extent.x0, -10, 1e-9);
+  EXPECT_NEAR(d.extent.x1, 10, 1e-9);
+  EXPECT_NEAR(d.extent.y0, 10, 1e-9);
+  EXPECT_NEAR(d.extent.y1, 80, 1e-9);
+  EXPECT_NEAR(d.result.extent.y1, 80, 1e-9);
+}
