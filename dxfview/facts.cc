@@ -10,36 +10,6 @@
 namespace dxfview {
 namespace {
 
-// The name a record's kind goes by in the facts; a polyline head flagged as a spline is a spline.
-const char* KindName(const ENTITA& e) {
-  switch (e.Ch1) {
-    case kLine:
-      return "line";
-    case kArc:
-      return "arc";
-    case kCircle:
-      return "circle";
-    case kEllipse:
-      return "ellipse";
-    case kPoly:
-      return (Flags(e) & kSpline) ? "spline" : "polyline";
-    case kText:
-      return "text";
-    case kMText:
-      return "mtext";
-    case kInsert:
-      return "insert";
-    case kPoint:
-      return "point";
-    case kSolid:
-      return "solid";
-    case kFace:
-      return "3dface";
-    default:
-      return nullptr;  // block heads, vertices and continuations
-  }
-}
-
 // A JSON string. Names and texts come from strangers' files: bytes that are not UTF-8 are taken
 // as Latin-1, as the SVG writer takes them.
 std::string Json(const std::string& s) {
@@ -126,7 +96,7 @@ bool WriteFacts(const std::string& path, DISPLIST& list, const ReadResult& read,
       blocks.emplace_back(list.GetEntText(r), Tally());
       continue;
     }
-    const char* kind = KindName(e);
+    const char* kind = KindName(e.Ch1, Flags(e));
     if (kind == nullptr) continue;
     const bool in_block = (Flags(e) & kInBlock) && !blocks.empty();
     ++(in_block ? blocks.back().second : model)[kind];
@@ -139,7 +109,8 @@ bool WriteFacts(const std::string& path, DISPLIST& list, const ReadResult& read,
                  lines.c_str());
     first_text = false;
   }
-  std::fprintf(f, "],\n\"model\": %s,\n\"blocks\": [", Object(model).c_str());
+  std::fprintf(f, "],\n\"model\": %s,\n\"paper\": %s,\n\"blocks\": [", Object(model).c_str(),
+               Object(read.paper).c_str());
   for (std::size_t i = 0; i < blocks.size(); ++i)
     std::fprintf(f, "%s\n  [%s, %s]", i ? "," : "", Json(blocks[i].first).c_str(),
                  Object(blocks[i].second).c_str());

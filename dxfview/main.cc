@@ -205,6 +205,9 @@ int main(int argc, char** argv) {
   std::printf("drawing         %s\n", sample.empty() ? in.c_str() : "(built-in sample)");
   std::printf("entities        %ld read and stored (%ld blocks)", read.entities, read.blocks);
   for (const auto& [kind, n] : read.skipped) std::printf(", %s %ld skipped", kind.c_str(), n);
+  long paper = 0;
+  for (const auto& kind : read.paper) paper += kind.second;
+  if (paper > 0) std::printf(", %ld in paper space left out", paper);
   std::printf("\nrecords         %ld in %ld groups; %ld text bytes in %ld blocks\n",
               walked.records + copied.copies, list.Groups(), read.text_bytes, list.Blocks());
   std::printf("walked          %ld entities (%ld drawn)\n", walked.entities, drawn.entities);

@@ -188,6 +188,7 @@ class Reader : public DL_CreationAdapter {
   // The box that the current entity extends: model space, or the block being defined; none
   // for an entity on a hidden layer.
   Box& Extent() {
+    if (paper_) return discard_ = Box();
     if (out_.layers[std::size_t(LayerIndex(attributes.getLayer()))].hidden) return discard_ = Box();
     return in_block_ ? boxes_[block_] : out_.extent;
   }
@@ -217,6 +218,7 @@ class Reader : public DL_CreationAdapter {
   std::int32_t Put(char kind, double v1, double v2, double v3, double v4, double v5,
                    std::int32_t link, const std::string& text = std::string(),
                    bool with_text = false, unsigned char extra = 0) {
+    if (paper_) return -1;  // with its continuations
     if (!InRange(v1) || !InRange(v2) || !InRange(v3) || !InRange(v4) || !InRange(v5)) {
       ++out_.left_out;
       return -1;
@@ -245,6 +247,12 @@ class Reader : public DL_CreationAdapter {
                       std::int32_t link = 0, const std::string* text = nullptr,
                       unsigned char extra = 0) {
     ClosePoly();
+    // Model space is drawn; the entities the ENTITIES section holds for paper space are counted.
+    paper_ = !in_block_ && attributes.isInPaperSpace();
+    if (paper_) {
+      if (const char* name = KindName(kind, extra)) ++out_.paper[name];
+      return -1;
+    }
     if (in_block_ && block_ < 0) return -1;  // in a block that was left out
     if (!InRange(v1) || !InRange(v2) || !InRange(v3) || !InRange(v4) || !InRange(v5)) {
       ++out_.left_out;
@@ -311,7 +319,7 @@ class Reader : public DL_CreationAdapter {
   std::map<std::int32_t, Box> boxes_;
   std::map<std::int32_t, std::pair<double, double>> base_;
   std::int32_t block_ = 0, poly_ = 0;
-  bool in_block_ = false, have_last_ = false, closed_ = false;
+  bool in_block_ = false, have_last_ = false, closed_ = false, paper_ = false;
   double last_x_ = 0, last_y_ = 0, last_bulge_ = 0, first_x_ = 0, first_y_ = 0;
   std::string mtext_;
   EntityGroups groups_;

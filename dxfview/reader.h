@@ -40,6 +40,7 @@ struct ReadResult {
   long blocks = 0;
   long text_bytes = 0;
   std::map<std::string, long> skipped;  // entity kinds the viewer does not draw
+  std::map<std::string, long> paper;    // paper-space entities left out, by kind (KindName)
   std::vector<Layer> layers;
   // The extent of model space as the parser delivered it, for checking the list's own.
   Box extent;

@@ -53,6 +53,37 @@ inline unsigned char Flags(const ENTITA& e) {
   return static_cast<unsigned char>(e.Ch4);
 }
 
+// The name a kind of entity goes by in summaries and facts; a polyline head flagged as a
+// spline is a spline. Null for block heads, vertices and continuations.
+inline const char* KindName(char kind, unsigned char flags) {
+  switch (kind) {
+    case kLine:
+      return "line";
+    case kArc:
+      return "arc";
+    case kCircle:
+      return "circle";
+    case kEllipse:
+      return "ellipse";
+    case kPoly:
+      return (flags & kSpline) ? "spline" : "polyline";
+    case kText:
+      return "text";
+    case kMText:
+      return "mtext";
+    case kInsert:
+      return "insert";
+    case kPoint:
+      return "point";
+    case kSolid:
+      return "solid";
+    case kFace:
+      return "3dface";
+    default:
+      return nullptr;
+  }
+}
+
 // A bounding box.
 struct Box {
   double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;

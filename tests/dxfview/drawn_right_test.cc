@@ -217,3 +217,22 @@ TEST(Minsert, EveryCopyOfTheGridIsDrawnAndInTheExtent) {
   EXPECT_NEAR(d.extent.y1, 80, 1e-9);
   EXPECT_NEAR(d.result.extent.y1, 80, 1e-9);
 }
+
+// Entities of the ENTITIES section in paper space (group 67) are left out of model space, and
+// counted.
+TEST(PaperSpace, LeftOutAndCounted) {
+  Read d(
+      "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n"
+      "0\nLINE\n8\n0\n67\n1\n10\n0\n20\n0\n11\n500\n21\n500\n"
+      "0\nLWPOLYLINE\n8\n0\n67\n1\n90\n2\n70\n0\n10\n0\n20\n0\n10\n-50\n20\n0\n"
+      "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n0.5\n");
+  std::string kinds;
+  for (const ENTITA& e : d.records) kinds += e.Ch1;
+  EXPECT_EQ(kinds, "LC");
+  EXPECT_EQ(d.result.entities, 2);
+  EXPECT_EQ(d.result.paper.at("line"), 1);
+  EXPECT_EQ(d.result.paper.at("polyline"), 1);
+  EXPECT_EQ(d.extent.x1, 1);
+  EXPECT_EQ(d.extent.x0, -0.5);
+  EXPECT_EQ(d.result.extent.x1, 1);
+}
