@@ -5,6 +5,8 @@
 #include <map>
 #include <vector>
 
+#include "colours.h"
+#include "text.h"
 #include "walks.h"
 
 namespace dxfview {

@@ -16,6 +16,7 @@
 
 #include "reader.h"
 #include "sample.h"
+#include "svg.h"
 #include "walks.h"
 
 namespace {

@@ -35,19 +35,23 @@ Counts Select(DISPLIST& list, const Box& window, const Progress& progress);
 // addresses GetEntText gives.
 Counts CopySelected(DISPLIST& list, double dx, double dy, const Progress& progress);
 
-// Writes the drawing as SVG, reading texts with GetEntText during the walk.
-Counts Render(DISPLIST& list, const std::vector<Layer>& layers, const Box& extent, FILE* out,
-              const Progress& progress);
+inline bool IsEntity(char k) {
+  return !Continues(k) && k != kBlock;
+}
 
 // "x0 y0 x1 y1", or "none" for an empty box.
 std::string ExtentText(const Box& b);
 
-// The colour of an AutoCAD colour index, as #rrggbb (7 is black: the page is white).
-std::string AciColour(int aci);
-
-// A DXF string as UTF-8 fit for XML: control codes of TEXT (%%d, \U+XXXX) and of MTEXT
-// (formatting) resolved, lines split at \P, XML characters escaped.
-std::vector<std::string> TextLines(const std::string& raw, bool mtext);
+// Walks every record (up to limit), handing each out with its number.
+template <class F>
+long Walk(DISPLIST& list, const Progress& progress, F f, long limit = -1) {
+  long n = 0;
+  for (ENTITA* r = list.First(); r != nullptr && n != limit; r = list.Next(), ++n) {
+    if (progress && (n & 0x3fff) == 0) progress(n);
+    f(r, n);
+  }
+  return n;
+}
 
 }  // namespace dxfview
 

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "reader.h"
+#include "colours.h"
 #include "records.h"
+#include "svg.h"
 #include "walks.h"
 
 using namespace dxfview;

@@ -10,7 +10,10 @@
 
 #include "reader.h"
 #include "records.h"
+#include "colours.h"
 #include "sample.h"
+#include "svg.h"
+#include "text.h"
 #include "walks.h"
 
 using namespace dxfview;

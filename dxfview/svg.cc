@@ -1,0 +1,320 @@
+#include "svg.h"
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "colours.h"
+#include "text.h"
+#include "walks.h"
+
+namespace dxfview {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+class SvgWriter {
+ public:
+  SvgWriter(FILE* out, const std::vector<Layer>& layers, const Box& extent)
+      : out_(out), layers_(layers) {
+    const double w = extent.empty() ? 1 : std::fmax(extent.x1 - extent.x0, 1e-9);
+    const double h = extent.empty() ? 1 : std::fmax(extent.y1 - extent.y0, 1e-9);
+    const double m = 0.02 * std::fmax(w, h);
+    const double x0 = extent.empty() ? 0 : extent.x0, y1 = extent.empty() ? 1 : extent.y1;
+    const double scale = 1600 / std::fmax(w, h);  // pixels per drawing unit; lines 1.2 px
+    point_r_ = 0.002 * std::fmax(w, h);
+    std::fprintf(out_,
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                 "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                 "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\"\n"
+                 "  viewBox=\"%.9g %.9g %.9g %.9g\" width=\"%.0f\" height=\"%.0f\"\n"
+                 "  data-extent=\"%s\">\n"
+                 "<style>.d * { stroke-width: %.9g; stroke-linecap: round }"
+                 " .d :not(g):not(use):not(text):not(tspan) { fill: none }"
+                 " .d text, .d tspan { stroke: none } .d tspan { fill: inherit }"
+                 " .d .sel { stroke-width: %.9g }</style>\n"
+                 "<rect x=\"%.9g\" y=\"%.9g\" width=\"%.9g\" height=\"%.9g\" fill=\"white\"/>\n"
+                 "<g class=\"d\" transform=\"scale(1,-1)\">\n",
+                 x0 - m, -y1 - m, w + 2 * m, h + 2 * m, (w + 2 * m) * scale, (h + 2 * m) * scale,
+                 ExtentText(extent).c_str(), 1.2 / scale, 3 / scale, x0 - m, -y1 - m, w + 2 * m,
+                 h + 2 * m);
+  }
+  void Finish() {
+    FlushPoly();
+    CloseBlock();
+    std::fprintf(out_, "</g>\n</svg>\n");
+  }
+
+  void Record(ENTITA* r, DISPLIST& list) {
+    const ENTITA e = *r;
+    if (e.Ch1 != kVertex) FlushPoly();
+    if (!(Flags(e) & kInBlock)) CloseBlock();
+    if (e.Ch1 != kBlock && !Continues(e.Ch1)) hidden_ = (Flags(e) & kHidden) != 0;
+    if (hidden_ && e.Ch1 != kBlock) return;  // with its continuations
+    switch (e.Ch1) {
+      case kBlock:
+        CloseBlock();
+        base_[e.IVal] = {double(e.Val1), double(e.Val2)};
+        std::fprintf(out_, "<defs><g id=\"b%d\">\n", e.IVal);
+        in_block_ = true;
+        break;
+      case kLine:
+        std::fprintf(out_, "<line x1=\"%.9g\" y1=\"%.9g\" x2=\"%.9g\" y2=\"%.9g\" %s/>\n", e.Val1,
+                     e.Val2, e.Val3, e.Val4, Style(e).c_str());
+        break;
+      case kCircle:
+        std::fprintf(out_, "<circle cx=\"%.9g\" cy=\"%.9g\" r=\"%.9g\" %s/>\n", e.Val1, e.Val2,
+                     e.Val3, Style(e).c_str());
+        break;
+      case kArc:
+        Arc(e);
+        break;
+      case kEllipse:
+      case kSolid:
+      case kFace:
+      case kInsert:
+        head_ = e;
+        break;
+      case kEllipseEnd:
+        Ellipse(head_, e.Val1, e.Val2);
+        break;
+      case kSolidEnd:
+        if (head_.Ch1 == kFace) {
+          Face(head_, e);
+          break;
+        }
+        std::fprintf(out_,
+                     "<polygon points=\"%.9g,%.9g %.9g,%.9g %.9g,%.9g %.9g,%.9g\" %s "
+                     "style=\"fill:%s\"/>\n",
+                     head_.Val1, head_.Val2, head_.Val3, head_.Val4, e.Val3, e.Val4, e.Val1, e.Val2,
+                     Style(head_).c_str(), Fill(head_).c_str());
+        break;
+      case kPoly:
+        poly_ = e;
+        path_.clear();
+        in_poly_ = true;
+        poly_selected_ = false;
+        break;
+      case kVertex:
+        Vertex(e);
+        break;
+      case kPoint:
+        std::fprintf(out_, "<circle cx=\"%.9g\" cy=\"%.9g\" r=\"%.9g\" %s style=\"fill:%s\"/>\n",
+                     e.Val1, e.Val2, point_r_, Style(e).c_str(), Fill(e).c_str());
+        break;
+      case kText:
+      case kMText:
+        Text(e, list.GetEntText(r));
+        break;
+      case kInsertEnd:
+        Insert(head_, e);
+        break;
+      default:
+        break;
+    }
+  }
+
+ private:
+  // An entity's colour; "currentColor" for BYBLOCK, the insert's colour, which the <use> sets;
+  // empty for BYLAYER on layer 0 in a block: the insert's layer's colour, which the <use> sets
+  // as its stroke and fill for the block's elements to inherit. An insert's layer is given.
+  std::string Colour(const ENTITA& e, std::int32_t layer = -1) const {
+    if (Flags(e) & kSelected) return "#e0115f";
+    int aci = static_cast<unsigned char>(e.Ch3);
+    if (Flags(e) & kByLayer) {
+      if (layer < 0) layer = e.IVal;
+      if (layer == 0 && (Flags(e) & kInBlock)) return "";
+      aci = layer >= 0 && std::size_t(layer) < layers_.size() ? layers_[std::size_t(layer)].colour
+                                                              : 7;
+    }
+    return aci == 0 ? "currentColor" : AciColour(aci);
+  }
+  std::string Fill(const ENTITA& e) const {
+    const std::string c = Colour(e);
+    return c.empty() ? "inherit" : c;
+  }
+  std::string Style(const ENTITA& e) const {
+    const std::string c = Colour(e);
+    return (c.empty() ? "" : "stroke=\"" + c + "\"") +
+           ((Flags(e) & kSelected) ? " class=\"sel\"" : "");
+  }
+  // A <use> of the block per copy of the grid. The insert's colour is the block's currentColor;
+  // its layer's colour the stroke and fill that the block's layer-0 elements inherit.
+  void Insert(const ENTITA& h, const ENTITA& grid) {
+    const auto b = base_[h.IVal];
+    const auto layer = std::int32_t(grid.Val5);
+    const std::string colour = Colour(h, layer);
+    std::string inherited;
+    if (!(layer == 0 && (Flags(h) & kInBlock))) {
+      const int aci = std::size_t(layer) < layers_.size() ? layers_[std::size_t(layer)].colour : 7;
+      const std::string c = (Flags(h) & kSelected) ? "#e0115f" : AciColour(aci);
+      inherited = " stroke=\"" + c + "\" fill=\"" + c + "\"";
+    }
+    // A crafted grid could ask for billions of copies: a million is drawn at most.
+    const long columns = long(std::fmin(std::fmax(grid.Val1, 1), 1e6));
+    const long rows = long(std::fmin(std::fmax(grid.Val2, 1), 1e6 / double(columns)));
+    for (long r = 0; r < rows; ++r)
+      for (long c = 0; c < columns; ++c) {
+        char offset[80] = "";
+        if (r != 0 || c != 0)
+          std::snprintf(offset, sizeof offset, " translate(%.9g %.9g)", double(c) * grid.Val3,
+                        double(r) * grid.Val4);
+        std::fprintf(out_,
+                     "<use href=\"#b%d\" xlink:href=\"#b%d\" transform=\"translate(%.9g %.9g) "
+                     "rotate(%.9g)%s scale(%.9g %.9g) translate(%.9g %.9g)\"%s%s/>\n",
+                     h.IVal, h.IVal, h.Val1, h.Val2, h.Val5, offset, h.Val3, h.Val4, -b.first,
+                     -b.second, colour.empty() ? "" : (" color=\"" + colour + "\"").c_str(),
+                     inherited.c_str());
+      }
+  }
+  void Arc(const ENTITA& e) {
+    double sweep = std::fmod(e.Val5 - e.Val4, 360.0);
+    if (sweep <= 0) sweep += 360.0;
+    const double a0 = e.Val4 * kPi / 180, a1 = (e.Val4 + sweep) * kPi / 180, r = e.Val3;
+    std::fprintf(out_, "<path d=\"M %.9g %.9g A %.9g %.9g 0 %d 1 %.9g %.9g\" %s/>\n",
+                 e.Val1 + r * std::cos(a0), e.Val2 + r * std::sin(a0), r, r, sweep > 180 ? 1 : 0,
+                 e.Val1 + r * std::cos(a1), e.Val2 + r * std::sin(a1), Style(e).c_str());
+  }
+  void Ellipse(const ENTITA& h, double t0, double t1) {
+    const double cx = h.Val1, cy = h.Val2, mx = h.Val3, my = h.Val4, ratio = h.Val5;
+    const double rx = std::hypot(mx, my), ry = rx * ratio, rot = std::atan2(my, mx) * 180 / kPi;
+    double sweep = std::fmod(t1 - t0, 2 * kPi);
+    if (sweep <= 1e-9) sweep += 2 * kPi;
+    if (sweep > 2 * kPi - 1e-9) {
+      std::fprintf(out_,
+                   "<ellipse cx=\"%.9g\" cy=\"%.9g\" rx=\"%.9g\" ry=\"%.9g\" "
+                   "transform=\"rotate(%.9g %.9g %.9g)\" %s/>\n",
+                   cx, cy, rx, ry, rot, cx, cy, Style(h).c_str());
+      return;
+    }
+    auto at = [&](double t, double* x, double* y) {
+      *x = cx + mx * std::cos(t) - ratio * my * std::sin(t);
+      *y = cy + my * std::cos(t) + ratio * mx * std::sin(t);
+    };
+    double x0, y0, x1, y1;
+    at(t0, &x0, &y0);
+    at(t0 + sweep, &x1, &y1);
+    std::fprintf(out_, "<path d=\"M %.9g %.9g A %.9g %.9g %.9g %d 1 %.9g %.9g\" %s/>\n", x0, y0, rx,
+                 ry, rot, sweep > kPi ? 1 : 0, x1, y1, Style(h).c_str());
+  }
+  // The visible edges of a 3DFACE, 1-2-3-4 and back, as one unfilled path.
+  void Face(const ENTITA& h, const ENTITA& end) {
+    const double x[4] = {h.Val1, h.Val3, end.Val1, end.Val3};
+    const double y[4] = {h.Val2, h.Val4, end.Val2, end.Val4};
+    const int hidden = int(h.Val5);
+    std::string d;
+    char buf[80];
+    bool pen = false;  // the path is at the edge's start
+    for (int i = 0; i < 4; ++i) {
+      if (hidden & (1 << i)) {
+        pen = false;
+        continue;
+      }
+      if (!pen) {
+        std::snprintf(buf, sizeof buf, "%sM %.9g %.9g", d.empty() ? "" : " ", x[i], y[i]);
+        d += buf;
+      }
+      std::snprintf(buf, sizeof buf, " L %.9g %.9g", x[(i + 1) % 4], y[(i + 1) % 4]);
+      d += buf;
+      pen = true;
+    }
+    if (!d.empty()) std::fprintf(out_, "<path d=\"%s\" %s/>\n", d.c_str(), Style(h).c_str());
+  }
+  void Segment(double x, double y, double bulge) {
+    char buf[160];
+    double cx, cy, r, a0, a1;
+    if (BulgeArc(lx_, ly_, x, y, bulge, &cx, &cy, &r, &a0, &a1)) {
+      const bool large = std::fabs(4 * std::atan(bulge)) > kPi;
+      std::snprintf(buf, sizeof buf, " A %.9g %.9g 0 %d %d %.9g %.9g", r, r, large ? 1 : 0,
+                    bulge > 0 ? 1 : 0, x, y);
+    } else {
+      std::snprintf(buf, sizeof buf, " L %.9g %.9g", x, y);
+    }
+    path_ += buf;
+  }
+  void Vertex(const ENTITA& v) {
+    if (!in_poly_) return;
+    poly_selected_ = poly_selected_ || (Flags(v) & kSelected);
+    if (path_.empty()) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "M %.9g %.9g", v.Val1, v.Val2);
+      path_ = buf;
+      fx_ = v.Val1, fy_ = v.Val2;
+    } else {
+      Segment(v.Val1, v.Val2, lb_);
+    }
+    lx_ = v.Val1, ly_ = v.Val2, lb_ = v.Val3;
+  }
+  void FlushPoly() {
+    if (!in_poly_) return;
+    in_poly_ = false;
+    if (path_.empty()) return;
+    if (Flags(poly_) & kClosed) {
+      Segment(fx_, fy_, lb_);
+      path_ += " Z";
+    }
+    ENTITA style = poly_;
+    if (poly_selected_) style.Ch4 = char(Flags(style) | kSelected);
+    std::fprintf(out_, "<path d=\"%s\" %s/>\n", path_.c_str(), Style(style).c_str());
+  }
+  void Text(const ENTITA& e, const char* raw) {
+    const bool mtext = e.Ch1 == kMText;
+    const std::vector<std::string> lines = TextLines(raw, mtext);
+    const double h = e.Val3 > 0 ? e.Val3 : 1, size = h / 0.7, step = h * 5 / 3;
+    int col, row;  // 0 left/top .. 2 right/bottom; row 3: baseline
+    if (mtext) {
+      const int a = int(e.Val5) >= 1 && int(e.Val5) <= 9 ? int(e.Val5) - 1 : 0;
+      col = a % 3, row = a / 3;
+    } else {
+      const int hj = int(e.Val5) % 8, vj = int(e.Val5) / 8;
+      col = hj == 1 || hj == 4 ? 1 : hj == 2 ? 2 : 0;
+      row = vj == 3 ? 0 : vj == 2 || hj == 4 ? 1 : vj == 1 ? 2 : 3;
+    }
+    // The first baseline, below the anchor, in the text's own (downward) direction.
+    const double total = step * double(lines.size() - 1);
+    const double first = row == 0 ? h : row == 1 ? h / 2 - total / 2 : row == 2 ? -total : 0;
+    std::fprintf(out_,
+                 "<text transform=\"translate(%.9g %.9g) rotate(%.9g) scale(1 -1)\" "
+                 "font-family=\"sans-serif\" font-size=\"%.9g\" text-anchor=\"%s\" "
+                 "style=\"fill:%s\">",
+                 e.Val1, e.Val2, e.Val4, size,
+                 col == 0   ? "start"
+                 : col == 1 ? "middle"
+                            : "end",
+                 Fill(e).c_str());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      std::fprintf(out_, "<tspan x=\"0\" y=\"%.9g\">%s</tspan>", first + step * double(i),
+                   lines[i].c_str());
+    std::fprintf(out_, "</text>\n");
+  }
+  void CloseBlock() {
+    if (!in_block_) return;
+    FlushPoly();
+    std::fprintf(out_, "</g></defs>\n");
+    in_block_ = false;
+  }
+
+  FILE* out_;
+  const std::vector<Layer>& layers_;
+  std::map<std::int32_t, std::pair<double, double>> base_;
+  ENTITA head_{}, poly_{};
+  std::string path_;
+  bool in_block_ = false, in_poly_ = false, poly_selected_ = false, hidden_ = false;
+  double lx_ = 0, ly_ = 0, lb_ = 0, fx_ = 0, fy_ = 0, point_r_ = 1;
+};
+
+}  // namespace
+
+Counts Render(DISPLIST& list, const std::vector<Layer>& layers, const Box& extent, FILE* out,
+              const Progress& progress) {
+  Counts c;
+  SvgWriter svg(out, layers, extent);
+  c.records = Walk(list, progress, [&](ENTITA* r, long) {
+    if (IsEntity(r->Ch1)) ++c.entities;
+    svg.Record(r, list);
+  });
+  svg.Finish();
+  return c;
+}
+
+}  // namespace dxfview

@@ -1,0 +1,23 @@
+// dxfview's picture of a drawing as SVG: model space, with each block once as <defs> that its
+// inserts use.
+#ifndef DXFVIEW_SVG_H_
+#define DXFVIEW_SVG_H_
+
+#include <displist/displist.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "reader.h"
+#include "records.h"
+#include "walks.h"
+
+namespace dxfview {
+
+// Writes the drawing as SVG in one walk, reading texts with GetEntText during it.
+Counts Render(DISPLIST& list, const std::vector<Layer>& layers, const Box& extent, FILE* out,
+              const Progress& progress);
+
+}  // namespace dxfview
+
+#endif  // DXFVIEW_SVG_H_
