@@ -303,8 +303,14 @@ class Reader : public DL_CreationAdapter {
     const int h = Within(d.hJustification, 0, 5, 0), v = Within(d.vJustification, 0, 3, 0);
     const bool aligned = (h != 0 || v != 0) && InRange(d.apx) && InRange(d.apy);
     const double x = aligned ? d.apx : d.ipx, y = aligned ? d.apy : d.ipy;
-    if (Entity(kText, x, y, d.height, d.angle * 180 / kPi, h + 8 * v, 0, &d.text) < 0) return;
+    const std::int32_t owner =
+        Entity(kText, x, y, d.height, d.angle * 180 / kPi, h + 8 * v, 0, &d.text);
+    if (owner < 0) return;
+    const bool ip = InRange(d.ipx) && InRange(d.ipy);
+    Put(kTextEnd, ip ? d.ipx : x, ip ? d.ipy : y, InRange(d.xScaleFactor) ? d.xScaleFactor : 1,
+        d.textGenerationFlags & 6, 0, owner);
     Extent().Add(x, y);
+    if ((h == 3 || h == 5) && InRange(d.ipx) && InRange(d.ipy)) Extent().Add(d.ipx, d.ipy);
   }
   void NotDrawn(const char* kind) { ++out_.skipped[kind]; }
   void Skip() { ++out_.left_out; }

@@ -25,7 +25,9 @@ enum Kind : char {
   kEllipseEnd = 'e',  // start-param end-param (radians)
   kPoly = 'P',        // vertex-count; then that many kVertex
   kVertex = 'V',      // x y bulge
-  kText = 'T',        // x y height degrees justification (h + 8*v); text
+  kText = 'T',        // x y height degrees justification (h + 8*v); text; then
+  kTextEnd = 't',     // first-x first-y (the other end of an aligned or fit text) width-factor
+                      // generation-flags (2 backwards, 4 upside down)
   kMText = 'M',       // x y height degrees attachment (1-9); text
   kInsert = 'I',      // x y x-scale y-scale degrees; IVal block; text block name; then
   kInsertEnd = 'i',   // columns rows column-spacing row-spacing layer (MINSERT's grid)
@@ -47,7 +49,8 @@ enum Flag : unsigned char {
 };
 
 inline bool Continues(char kind) {
-  return kind == kVertex || kind == kEllipseEnd || kind == kSolidEnd || kind == kInsertEnd;
+  return kind == kVertex || kind == kEllipseEnd || kind == kSolidEnd || kind == kInsertEnd ||
+         kind == kTextEnd;
 }
 inline unsigned char Flags(const ENTITA& e) {
   return static_cast<unsigned char>(e.Ch4);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "colours.h"
+#include "font.h"
 #include "text.h"
 #include "walks.h"
 
@@ -102,7 +103,13 @@ class SvgWriter {
         std::fprintf(out_, "<circle cx=\"%.9g\" cy=\"%.9g\" r=\"%.9g\" %s style=\"fill:%s\"/>\n",
                      e.Val1, e.Val2, point_r_, Style(e).c_str(), Fill(e).c_str());
         break;
-      case kText:
+      case kText:  // drawn with its continuation
+        head_ = e;
+        text_ = list.GetEntText(r);
+        break;
+      case kTextEnd:
+        Text(head_, text_.c_str(), &e);
+        break;
       case kMText:
         Text(e, list.GetEntText(r));
         break;
@@ -257,10 +264,12 @@ class SvgWriter {
     if (poly_selected_) style.Ch4 = char(Flags(style) | kSelected);
     std::fprintf(out_, "<path d=\"%s\" %s/>\n", path_.c_str(), Style(style).c_str());
   }
-  void Text(const ENTITA& e, const char* raw) {
+  // A TEXT (with its continuation end) or an MTEXT.
+  void Text(const ENTITA& e, const char* raw, const ENTITA* end = nullptr) {
     const bool mtext = e.Ch1 == kMText;
     const std::vector<std::string> lines = TextLines(raw, mtext);
     const double h = e.Val3 > 0 ? e.Val3 : 1, size = h / 0.7, step = h * 5 / 3;
+    double x = e.Val1, y = e.Val2, deg = e.Val4, sx = 1, sy = 1, x0 = 0;
     int col, row;  // 0 left/top .. 2 right/bottom; row 3: baseline
     if (mtext) {
       const int a = int(e.Val5) >= 1 && int(e.Val5) <= 9 ? int(e.Val5) - 1 : 0;
@@ -269,21 +278,37 @@ class SvgWriter {
       const int hj = int(e.Val5) % 8, vj = int(e.Val5) / 8;
       col = hj == 1 || hj == 4 ? 1 : hj == 2 ? 2 : 0;
       row = vj == 3 ? 0 : vj == 2 || hj == 4 ? 1 : vj == 1 ? 2 : 3;
+      const double span = end ? std::hypot(e.Val1 - end->Val1, e.Val2 - end->Val2) : 0;
+      const double natural = LineWidth(lines[0]) * size;
+      if ((hj == 3 || hj == 5) && span > 0 && natural > 0) {
+        // Aligned and fit: centred between the points, along them, stretched to their span;
+        // aligned in both directions.
+        x = (e.Val1 + end->Val1) / 2, y = (e.Val2 + end->Val2) / 2;
+        deg = std::atan2(e.Val2 - end->Val2, e.Val1 - end->Val1) * 180 / kPi;
+        // rsvg-convert misplaces a middle anchor under a non-uniform scale: the line starts
+        // half its own width to the left instead.
+        col = 0, row = 3, x0 = -natural / 2;
+        sx = span / natural;
+        if (hj == 3) sy = sx;
+      }
+      const int flags = end ? int(end->Val4) : 0;
+      if (flags & 2) sx = -sx;  // backwards
+      if (flags & 4) sy = -sy;  // upside down
     }
     // The first baseline, below the anchor, in the text's own (downward) direction.
     const double total = step * double(lines.size() - 1);
     const double first = row == 0 ? h : row == 1 ? h / 2 - total / 2 : row == 2 ? -total : 0;
     std::fprintf(out_,
-                 "<text transform=\"translate(%.9g %.9g) rotate(%.9g) scale(1 -1)\" "
+                 "<text transform=\"translate(%.9g %.9g) rotate(%.9g) scale(%.9g %.9g)\" "
                  "font-family=\"sans-serif\" font-size=\"%.9g\" text-anchor=\"%s\" "
                  "style=\"fill:%s\">",
-                 e.Val1, e.Val2, e.Val4, size,
+                 x, y, deg, sx, -sy, size,
                  col == 0   ? "start"
                  : col == 1 ? "middle"
                             : "end",
                  Fill(e).c_str());
     for (std::size_t i = 0; i < lines.size(); ++i)
-      std::fprintf(out_, "<tspan x=\"0\" y=\"%.9g\">%s</tspan>", first + step * double(i),
+      std::fprintf(out_, "<tspan x=\"%.9g\" y=\"%.9g\">%s</tspan>", x0, first + step * double(i),
                    lines[i].c_str());
     std::fprintf(out_, "</text>\n");
   }
@@ -298,7 +323,7 @@ class SvgWriter {
   const std::vector<Layer>& layers_;
   std::map<std::int32_t, std::pair<double, double>> base_;
   ENTITA head_{}, poly_{};
-  std::string path_;
+  std::string path_, text_;
   bool in_block_ = false, in_poly_ = false, poly_selected_ = false, hidden_ = false;
   double lx_ = 0, ly_ = 0, lb_ = 0, fx_ = 0, fy_ = 0, point_r_ = 1;
 };

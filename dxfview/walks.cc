@@ -60,6 +60,13 @@ Box Extent(DISPLIST& list, Counts* counts, const Progress& progress) {
       case kInsert:
         head = e;
         break;
+      case kText:
+        head = e;
+        box.Add(e.Val1, e.Val2);
+        break;
+      case kTextEnd:  // aligned and fit: the other end too
+        if (int(head.Val5) % 8 == 3 || int(head.Val5) % 8 == 5) box.Add(e.Val1, e.Val2);
+        break;
       case kEllipseEnd:
         box.AddEllipse(head.Val1, head.Val2, head.Val3, head.Val4, head.Val5, e.Val1, e.Val2);
         break;
@@ -139,6 +146,7 @@ void Move(ENTITA& e, double dx, double dy) {
     case kMText:
     case kInsert:
     case kVertex:
+    case kTextEnd:
       e.Val1 += dx, e.Val2 += dy;
       break;
     default:

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "reader.h"
 #include "colours.h"
+#include "reader.h"
 #include "records.h"
 #include "svg.h"
 #include "walks.h"
@@ -237,4 +237,55 @@ TEST(PaperSpace, LeftOutAndCounted) {
   EXPECT_EQ(d.extent.x1, 1);
   EXPECT_EQ(d.extent.x0, -0.5);
   EXPECT_EQ(d.result.extent.x1, 1);
+}
+
+namespace {
+
+// The transform of the first <text> of an SVG.
+std::string TextTransform(const std::string& svg) {
+  const std::size_t at = svg.find("<text transform=\"");
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + 17;
+  return svg.substr(from, svg.find('"', from) - from);
+}
+void Scale(const std::string& transform, double* sx, double* sy) {
+  *sx = *sy = 0;
+  const std::size_t at = transform.rfind("scale(");
+  if (at != std::string::npos) std::sscanf(transform.c_str() + at, "scale(%lf %lf)", sx, sy);
+}
+
+}  // namespace
+
+// TEXT aligned (3) or fit (5) spans from its first alignment point to its second: aligned keeps
+// its proportions, fit stretches only its width. The extent counts both points.
+TEST(Text, AlignedAndFitSpanBothPoints) {
+  for (int h : {3, 5}) {
+    Read d("0\nTEXT\n8\n0\n10\n10\n20\n40\n11\n110\n21\n40\n40\n5\n72\n" + std::to_string(h) +
+           "\n1\nSPAN\n");
+    const std::string svg = d.Svg(), t = TextTransform(svg);
+    EXPECT_EQ(t.rfind("translate(60 40) rotate(0) scale(", 0), 0u) << t;
+    EXPECT_NE(svg.find("text-anchor=\"start\""), std::string::npos);
+    EXPECT_NE(svg.find("<tspan x=\"-"), std::string::npos);  // half its width to the left
+    double sx, sy;
+    Scale(t, &sx, &sy);
+    EXPECT_GT(sx, 2) << t;  // four letters 5 high stretched over 100
+    EXPECT_DOUBLE_EQ(sy, h == 3 ? -sx : -1) << t;
+    EXPECT_EQ(d.extent.x0, 10);
+    EXPECT_EQ(d.extent.x1, 110);
+  }
+}
+
+// TEXT's generation flags mirror it: 2 backwards, 4 upside down.
+TEST(Text, MirroredByItsFlags) {
+  struct Case {
+    int flags;
+    double sx, sy;
+  } cases[] = {{0, 1, -1}, {2, -1, -1}, {4, 1, 1}, {6, -1, 1}};
+  for (const Case& c : cases) {
+    Read d("0\nTEXT\n8\n0\n10\n10\n20\n40\n40\n5\n71\n" + std::to_string(c.flags) + "\n1\nM\n");
+    double sx, sy;
+    Scale(TextTransform(d.Svg()), &sx, &sy);
+    EXPECT_EQ(sx, c.sx) << c.flags;
+    EXPECT_EQ(sy, c.sy) << c.flags;
+  }
 }

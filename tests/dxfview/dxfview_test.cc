@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "colours.h"
 #include "reader.h"
 #include "records.h"
-#include "colours.h"
 #include "sample.h"
 #include "svg.h"
 #include "text.h"
@@ -75,7 +75,7 @@ TEST_F(Drawing, EveryEntityBecomesRecordsInFileOrder) {
   std::vector<ENTITA> r = All(list_, &texts);
   std::string kinds;
   for (const ENTITA& e : r) kinds += e.Ch1;
-  EXPECT_EQ(kinds, "BLLAPVVVTMIi");
+  EXPECT_EQ(kinds, "BLLAPVVVTtMIi");
   EXPECT_EQ(read_.entities, 7);  // the block's line, then LINE ARC LWPOLYLINE TEXT MTEXT INSERT
   EXPECT_EQ(read_.skipped.at("HATCH"), 1);
 
@@ -102,12 +102,13 @@ TEST_F(Drawing, EveryEntityBecomesRecordsInFileOrder) {
 
   EXPECT_EQ(texts[8], "Door %%c 80");  // the text as the drawing has it
   EXPECT_NEAR(double(r[8].Val4), 30.0, 1e-9);
-  EXPECT_EQ(texts[9], "first chunk \\Psecond");  // MTEXT chunks joined
-  EXPECT_EQ(texts[10], "BOX");
-  EXPECT_EQ(r[10].IVal, r[0].IVal);
-  EXPECT_EQ(double(r[11].Val1), 1.0);  // one column and row: not a MINSERT
-  EXPECT_EQ(double(r[11].Val5), 1.0);  // the insert's layer, WALLS
-  EXPECT_EQ(r[11].IVal, 10);
+  EXPECT_EQ(double(r[9].Val3), 1.0);             // its width factor
+  EXPECT_EQ(texts[10], "first chunk \\Psecond");  // MTEXT chunks joined
+  EXPECT_EQ(texts[11], "BOX");
+  EXPECT_EQ(r[11].IVal, r[0].IVal);
+  EXPECT_EQ(double(r[12].Val1), 1.0);  // one column and row: not a MINSERT
+  EXPECT_EQ(double(r[12].Val5), 1.0);  // the insert's layer, WALLS
+  EXPECT_EQ(r[12].IVal, 11);
 }
 
 TEST_F(Drawing, ExtentFromTheListEqualsTheParsers) {
@@ -134,12 +135,14 @@ TEST_F(Drawing, SelectionMarksInPlaceAndCopiesCarryTheirTexts) {
   EXPECT_EQ(c.copies, 1);
   std::vector<std::string> texts;
   std::vector<ENTITA> r = All(list_, &texts);
-  ASSERT_EQ(r.size(), 13u);
+  ASSERT_EQ(r.size(), 15u);  // the TEXT and its continuation copied
   EXPECT_TRUE(Flags(r[8]) & kSelected);
-  EXPECT_TRUE(Flags(r[12]) & kCopy);
-  EXPECT_FALSE(Flags(r[12]) & kSelected);
-  EXPECT_EQ(double(r[12].Val1), 105.0);
-  EXPECT_EQ(texts[12], texts[8]);
+  EXPECT_TRUE(Flags(r[13]) & kCopy);
+  EXPECT_FALSE(Flags(r[13]) & kSelected);
+  EXPECT_EQ(double(r[13].Val1), 105.0);
+  EXPECT_EQ(texts[13], texts[8]);
+  EXPECT_EQ(r[14].Ch1, kTextEnd);
+  EXPECT_EQ(r[14].IVal, 13);
 }
 
 TEST(Sample, BuiltInDrawingRendersToWellFormedSvg) {
