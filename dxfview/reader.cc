@@ -2,6 +2,7 @@
 
 #include "group_tap.h"
 #include "groups.h"
+#include "ocs.h"
 
 #include <dl_creationadapter.h>
 #include <dl_dxf.h>
@@ -85,27 +86,39 @@ class Reader : public DL_CreationAdapter {
     Extent().Add(d.x1, d.y1);
     Extent().Add(d.x2, d.y2);
   }
+  // Arcs and circles lie in their OCS: seen from above, a mirrored one turns the other way.
   void addArc(const DL_ArcData& d) override {
-    if (Entity(kArc, d.cx, d.cy, d.radius, d.angle1, d.angle2) < 0) return;
-    Extent().AddArc(d.cx, d.cy, d.radius, d.angle1, d.angle2);
+    const Ocs ocs = Extrusion();
+    double cx, cy;
+    ocs.ToWorld(d.cx, d.cy, d.cz, &cx, &cy);
+    double a0 = ocs.Angle(d.angle1), a1 = ocs.Angle(d.angle2);
+    if (ocs.Mirrored()) std::swap(a0, a1);
+    if (Entity(kArc, cx, cy, d.radius, a0, a1) < 0) return;
+    Extent().AddArc(cx, cy, d.radius, a0, a1);
   }
   void addCircle(const DL_CircleData& d) override {
-    if (Entity(kCircle, d.cx, d.cy, d.radius, 0, 0) < 0) return;
-    Extent().AddCircle(d.cx, d.cy, d.radius);
+    double cx, cy;
+    Extrusion().ToWorld(d.cx, d.cy, d.cz, &cx, &cy);
+    if (Entity(kCircle, cx, cy, d.radius, 0, 0) < 0) return;
+    Extent().AddCircle(cx, cy, d.radius);
   }
+  // An ellipse's points are the world's; a mirrored extrusion runs its parameter backwards.
   void addEllipse(const DL_EllipseData& d) override {
     if (!InRange(d.angle1) || !InRange(d.angle2)) return Skip();
+    double t0 = d.angle1, t1 = d.angle2;
+    if (Extrusion().Mirrored()) t0 = -d.angle2, t1 = -d.angle1;
     const std::int32_t owner = Entity(kEllipse, d.cx, d.cy, d.mx, d.my, d.ratio);
     if (owner < 0) return;
-    Put(kEllipseEnd, d.angle1, d.angle2, 0, 0, 0, owner);
-    Extent().AddEllipse(d.cx, d.cy, d.mx, d.my, d.ratio, d.angle1, d.angle2);
+    Put(kEllipseEnd, t0, t1, 0, 0, 0, owner);
+    Extent().AddEllipse(d.cx, d.cy, d.mx, d.my, d.ratio, t0, t1);
   }
   void addPoint(const DL_PointData& d) override {
     if (Entity(kPoint, d.x, d.y, 0, 0, 0) < 0) return;
     Extent().Add(d.x, d.y);
   }
-  void addSolid(const DL_SolidData& d) override { Corners(d); }
-  void addTrace(const DL_TraceData& d) override { Corners(d); }
+  // SOLID and TRACE corners are in their OCS, a 3DFACE's in the world.
+  void addSolid(const DL_SolidData& d) override { Corners(InWorld(d)); }
+  void addTrace(const DL_TraceData& d) override { Corners(InWorld(d)); }
   // Its projection on the XY plane: four edges, those group 70 hides left out.
   void add3dFace(const DL_3dFaceData& d) override {
     Sync();
@@ -114,15 +127,27 @@ class Reader : public DL_CreationAdapter {
 
   // Polylines (LWPOLYLINE, POLYLINE), splines (as their control polygon) and leaders: a head
   // record, then one record per vertex.
+  // A 2D polyline's vertices are in its OCS (3D polylines and meshes, flags 8, 16 and 64, are in
+  // the world's); the vertices come after it, with extrusions of their own.
   void addPolyline(const DL_PolylineData& d) override {
+    poly_ocs_ = (d.flags & (8 | 16 | 64)) ? Ocs() : Extrusion();
+    poly_z_ = (d.flags & (8 | 16 | 64)) ? 0 : getExtrusion()->getElevation();
     Poly(double(d.number), (d.flags & 1) ? kClosed : 0);
   }
-  void addVertex(const DL_VertexData& d) override { Vertex(d.x, d.y, d.bulge); }
+  void addVertex(const DL_VertexData& d) override {
+    double x = d.x, y = d.y;
+    if (!poly_ocs_.Upright() || poly_ocs_.Mirrored()) poly_ocs_.ToWorld(d.x, d.y, poly_z_, &x, &y);
+    Vertex(x, y, poly_ocs_.Mirrored() ? -d.bulge : d.bulge);
+  }
   void addSpline(const DL_SplineData& d) override {
+    poly_ocs_ = Ocs();  // control points are the world's
     Poly(double(d.nControl), (d.flags & 1) ? kClosed | kSpline : kSpline);
   }
   void addControlPoint(const DL_ControlPointData& d) override { Vertex(d.x, d.y, 0); }
-  void addLeader(const DL_LeaderData&) override { Poly(0, 0); }
+  void addLeader(const DL_LeaderData&) override {
+    poly_ocs_ = Ocs();
+    Poly(0, 0);
+  }
   void addLeaderVertex(const DL_LeaderVertexData& d) override { Vertex(d.x, d.y, 0); }
 
   void addText(const DL_TextData& d) override { Text(d); }
@@ -140,22 +165,29 @@ class Reader : public DL_CreationAdapter {
     const Groups& g = groups_.last;
     const double deg =
         g.has(11) || g.has(21) ? std::atan2(g.value(21), g.value(11)) * 180 / kPi : g.value(50);
-    if (Entity(kMText, d.ipx, d.ipy, d.height, deg, Within(d.attachmentPoint, 1, 9, 1), 0, &text) <
-        0)
-      return;
+    // Its point and direction are the world's; a mirrored extrusion turns it upside down.
+    const int attachment = Within(d.attachmentPoint, 1, 9, 1) + (Extrusion().Mirrored() ? 16 : 0);
+    if (Entity(kMText, d.ipx, d.ipy, d.height, deg, attachment, 0, &text) < 0) return;
     Extent().Add(d.ipx, d.ipy);
   }
   // An insert, then its grid (one copy unless a MINSERT) and its layer.
+  // An insert lies in its OCS: mirrored, it is the insert seen in a mirror in the y axis, at
+  // the mirrored point, turned the other way, its x scale and column spacing negated.
   void addInsert(const DL_InsertData& d) override {
+    const Ocs ocs = Extrusion();
+    const double m = ocs.Mirrored() ? -1 : 1, sx = m * d.sx, deg = ocs.Angle(d.angle);
+    const double rot = ocs.Mirrored() ? deg - 180 : deg, col_sp = m * d.colSp;
+    double x, y;
+    ocs.ToWorld(d.ipx, d.ipy, d.ipz, &x, &y);
     const std::int32_t b = BlockIndex(d.name);
-    const std::int32_t owner = Entity(kInsert, d.ipx, d.ipy, d.sx, d.sy, d.angle, b, &d.name);
+    const std::int32_t owner = Entity(kInsert, x, y, sx, d.sy, rot, b, &d.name);
     if (owner < 0) return;
     const double columns = std::max(1, d.cols), rows = std::max(1, d.rows);
-    Put(kInsertEnd, columns, rows, d.colSp, d.rowSp, LayerIndex(attributes.getLayer()), owner);
+    Put(kInsertEnd, columns, rows, col_sp, d.rowSp, LayerIndex(attributes.getLayer()), owner);
     auto it = boxes_.find(b);
     if (it != boxes_.end())
-      Extent().Add(it->second.InsertedGrid(base_[b].first, base_[b].second, d.ipx, d.ipy, d.sx,
-                                           d.sy, d.angle, columns, rows, d.colSp, d.rowSp));
+      Extent().Add(it->second.InsertedGrid(base_[b].first, base_[b].second, x, y, sx, d.sy, rot,
+                                           columns, rows, col_sp, d.rowSp));
   }
 
   void addXLine(const DL_XLineData&) override { NotDrawn("XLINE"); }
@@ -298,19 +330,32 @@ class Reader : public DL_CreationAdapter {
     Put(kSolidEnd, d.x[2], d.y[2], d.x[3], d.y[3], 0, owner);
     for (int i = 0; i < 4; ++i) Extent().Add(d.x[i], d.y[i]);
   }
+  // A TEXT lies in its OCS: mirrored, it reads backwards from above.
   void Text(const DL_TextData& d) {
+    const Ocs ocs = Extrusion();
+    double ix, iy, ax, ay;
+    ocs.ToWorld(d.ipx, d.ipy, d.ipz, &ix, &iy);
+    ocs.ToWorld(d.apx, d.apy, d.apz, &ax, &ay);
     // Justified texts hang on their alignment point, when they have one.
     const int h = Within(d.hJustification, 0, 5, 0), v = Within(d.vJustification, 0, 3, 0);
-    const bool aligned = (h != 0 || v != 0) && InRange(d.apx) && InRange(d.apy);
-    const double x = aligned ? d.apx : d.ipx, y = aligned ? d.apy : d.ipy;
-    const std::int32_t owner =
-        Entity(kText, x, y, d.height, d.angle * 180 / kPi, h + 8 * v, 0, &d.text);
+    const bool aligned = (h != 0 || v != 0) && InRange(ax) && InRange(ay);
+    const double x = aligned ? ax : ix, y = aligned ? ay : iy;
+    const int flags = (d.textGenerationFlags & 6) ^ (ocs.Mirrored() ? 2 : 0);
+    // Seen in the mirror, it turns the other way and reads backwards.
+    const double deg = ocs.Angle(d.angle * 180 / kPi) - (ocs.Mirrored() ? 180 : 0);
+    const std::int32_t owner = Entity(kText, x, y, d.height, deg, h + 8 * v, 0, &d.text);
     if (owner < 0) return;
-    const bool ip = InRange(d.ipx) && InRange(d.ipy);
-    Put(kTextEnd, ip ? d.ipx : x, ip ? d.ipy : y, InRange(d.xScaleFactor) ? d.xScaleFactor : 1,
-        d.textGenerationFlags & 6, 0, owner);
+    const bool ip = InRange(ix) && InRange(iy);
+    Put(kTextEnd, ip ? ix : x, ip ? iy : y, InRange(d.xScaleFactor) ? d.xScaleFactor : 1, flags, 0,
+        owner);
     Extent().Add(x, y);
-    if ((h == 3 || h == 5) && InRange(d.ipx) && InRange(d.ipy)) Extent().Add(d.ipx, d.ipy);
+    if ((h == 3 || h == 5) && ip) Extent().Add(ix, iy);
+  }
+  Ocs Extrusion() { return Ocs(getExtrusion()->getDirection()); }
+  DL_TraceData InWorld(DL_TraceData d) {
+    const Ocs ocs = Extrusion();
+    for (int i = 0; i < 4; ++i) ocs.ToWorld(d.x[i], d.y[i], d.z[i], &d.x[i], &d.y[i]);
+    return d;
   }
   void NotDrawn(const char* kind) { ++out_.skipped[kind]; }
   void Skip() { ++out_.left_out; }
@@ -322,6 +367,8 @@ class Reader : public DL_CreationAdapter {
   std::int32_t last_layer_ = -1;
   Box discard_;
   Box* poly_box_ = &discard_;
+  Ocs poly_ocs_;
+  double poly_z_ = 0;
   std::map<std::int32_t, Box> boxes_;
   std::map<std::int32_t, std::pair<double, double>> base_;
   std::int32_t block_ = 0, poly_ = 0;

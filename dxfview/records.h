@@ -28,7 +28,7 @@ enum Kind : char {
   kText = 'T',        // x y height degrees justification (h + 8*v); text; then
   kTextEnd = 't',     // first-x first-y (the other end of an aligned or fit text) width-factor
                       // generation-flags (2 backwards, 4 upside down)
-  kMText = 'M',       // x y height degrees attachment (1-9); text
+  kMText = 'M',       // x y height degrees attachment (1-9, +16 upside down); text
   kInsert = 'I',      // x y x-scale y-scale degrees; IVal block; text block name; then
   kInsertEnd = 'i',   // columns rows column-spacing row-spacing layer (MINSERT's grid)
   kPoint = 'O',       // x y

@@ -272,7 +272,8 @@ class SvgWriter {
     double x = e.Val1, y = e.Val2, deg = e.Val4, sx = 1, sy = 1, x0 = 0;
     int col, row;  // 0 left/top .. 2 right/bottom; row 3: baseline
     if (mtext) {
-      const int a = int(e.Val5) >= 1 && int(e.Val5) <= 9 ? int(e.Val5) - 1 : 0;
+      const int a = int(e.Val5) % 16 >= 1 && int(e.Val5) % 16 <= 9 ? int(e.Val5) % 16 - 1 : 0;
+      if (int(e.Val5) & 16) sy = -sy;  // upside down
       col = a % 3, row = a / 3;
     } else {
       const int hj = int(e.Val5) % 8, vj = int(e.Val5) / 8;

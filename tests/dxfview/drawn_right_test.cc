@@ -289,3 +289,51 @@ TEST(Text, MirroredByItsFlags) {
     EXPECT_EQ(sy, c.sy) << c.flags;
   }
 }
+
+// An extrusion of (0, 0, -1) mirrors an entity's own coordinate system: seen from above, its x
+// runs the other way and its angles turn clockwise. The records hold what is seen from above.
+TEST(Extrusion, MirroredEntitiesLandWhereSeenFromAbove) {
+  const std::string down = "210\n0\n220\n0\n230\n-1\n";
+  struct Case {
+    std::string entity;
+    char kind;
+    std::vector<double> values;  // the first record's, then its continuation's
+  } cases[] = {
+      {"0\nCIRCLE\n8\n0\n10\n-30\n20\n30\n40\n15\n" + down, kCircle, {30, 30, 15}},
+      {"0\nARC\n8\n0\n10\n-30\n20\n30\n40\n15\n50\n0\n51\n60\n" + down,
+       kArc,
+       {30, 30, 15, 120, 180}},
+      {"0\nSOLID\n8\n0\n10\n-10\n20\n10\n11\n-40\n21\n10\n12\n-10\n22\n40\n13\n-30\n23\n50\n" +
+           down,
+       kSolid,
+       {10, 10, 40, 10, 0, 10, 40, 30, 50}},
+      {"0\nLWPOLYLINE\n8\n0\n90\n2\n70\n0\n10\n-10\n20\n10\n42\n0.5\n10\n-40\n20\n10\n" + down,
+       kPoly,
+       {2, 0, 0, 0, 0, 10, 10, -0.5}},
+      {"0\nINSERT\n8\n0\n2\nB\n10\n-30\n20\n20\n50\n30\n" + down, kInsert, {30, 20, -1, 1, -30}},
+      {"0\nTEXT\n8\n0\n10\n-10\n20\n40\n40\n5\n50\n10\n1\nT\n" + down,
+       kText,
+       {10, 40, 5, -10, 0, 10, 40, 1, 2}},
+      {"0\nMTEXT\n8\n0\n10\n90\n20\n20\n40\n5\n71\n7\n1\nM\n" + down, kMText, {90, 20, 5, 0, 23}},
+      {"0\nELLIPSE\n8\n0\n10\n50\n20\n30\n11\n30\n21\n0\n40\n0.5\n41\n0\n42\n1.5707963267948966\n" +
+           down,
+       kEllipse,
+       {50, 30, 30, 0, 0.5, -1.5707963267948966, 0}},
+  };
+  for (const Case& c : cases) {
+    Read d(c.entity);
+    std::size_t at = 0;
+    while (at < d.records.size() && d.records[at].Ch1 != c.kind) ++at;
+    ASSERT_LT(at, d.records.size()) << c.entity;
+    std::vector<double> got;
+    for (std::size_t i = at; i < d.records.size() && i < at + 2; ++i) {
+      const ENTITA& e = d.records[i];
+      for (double v :
+           {double(e.Val1), double(e.Val2), double(e.Val3), double(e.Val4), double(e.Val5)})
+        got.push_back(v);
+    }
+    ASSERT_GE(got.size(), c.values.size()) << c.entity;
+    for (std::size_t i = 0; i < c.values.size(); ++i)
+      EXPECT_NEAR(got[i], c.values[i], 1e-9) << c.entity << " value " << i;
+  }
+}

@@ -102,7 +102,7 @@ TEST_F(Drawing, EveryEntityBecomesRecordsInFileOrder) {
 
   EXPECT_EQ(texts[8], "Door %%c 80");  // the text as the drawing has it
   EXPECT_NEAR(double(r[8].Val4), 30.0, 1e-9);
-  EXPECT_EQ(double(r[9].Val3), 1.0);             // its width factor
+  EXPECT_EQ(double(r[9].Val3), 1.0);              // its width factor
   EXPECT_EQ(texts[10], "first chunk \\Psecond");  // MTEXT chunks joined
   EXPECT_EQ(texts[11], "BOX");
   EXPECT_EQ(r[11].IVal, r[0].IVal);

@@ -1,0 +1,48 @@
+#include "ocs.h"
+
+#include <cmath>
+
+namespace dxfview {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+void Cross(const double a[3], const double b[3], double out[3]) {
+  out[0] = a[1] * b[2] - a[2] * b[1];
+  out[1] = a[2] * b[0] - a[0] * b[2];
+  out[2] = a[0] * b[1] - a[1] * b[0];
+}
+bool Normalise(double v[3]) {
+  const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (!(len > 0) || !std::isfinite(len)) return false;
+  for (int i = 0; i < 3; ++i) v[i] /= len;
+  return true;
+}
+
+}  // namespace
+
+Ocs::Ocs(const double extrusion[3]) {
+  for (int i = 0; i < 3; ++i) n_[i] = extrusion[i];
+  if (!Normalise(n_)) n_[0] = 0, n_[1] = 0, n_[2] = 1;  // no direction: the world's
+  upright_ = n_[0] == 0 && n_[1] == 0;
+  static const double kWorldY[3] = {0, 1, 0}, kWorldZ[3] = {0, 0, 1};
+  const bool near_z = std::fabs(n_[0]) < 1.0 / 64 && std::fabs(n_[1]) < 1.0 / 64;
+  Cross(near_z ? kWorldY : kWorldZ, n_, ax_);
+  Normalise(ax_);
+  Cross(n_, ax_, ay_);
+  Normalise(ay_);
+}
+
+void Ocs::ToWorld(double x, double y, double z, double* wx, double* wy) const {
+  if (!std::isfinite(z)) z = 0;  // dxflib's mark of a coordinate the file leaves out
+  *wx = x * ax_[0] + y * ay_[0] + z * n_[0];
+  *wy = x * ax_[1] + y * ay_[1] + z * n_[1];
+}
+
+double Ocs::Angle(double deg) const {
+  if (upright_) return Mirrored() ? 180 - deg : deg;  // exactly, for the common cases
+  const double c = std::cos(deg * kPi / 180), s = std::sin(deg * kPi / 180);
+  return std::atan2(c * ax_[1] + s * ay_[1], c * ax_[0] + s * ay_[0]) * 180 / kPi;
+}
+
+}  // namespace dxfview
