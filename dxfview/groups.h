@@ -1,5 +1,5 @@
 // The few group codes of each entity that dxfview takes from the file itself, where what dxflib
-// hands over loses them (MTEXT's direction, 3DFACE's invisible edges, paper space).
+// hands over loses them (MTEXT's direction, 3DFACE's invisible edges, a mesh's faces).
 #ifndef DXFVIEW_GROUPS_H_
 #define DXFVIEW_GROUPS_H_
 
@@ -11,7 +11,7 @@ namespace dxfview {
 // The groups of one entity, by code, for the codes kept.
 class Groups {
  public:
-  static constexpr unsigned kKept[] = {11, 21, 50, 67, 70};
+  static constexpr unsigned kKept[] = {11, 21, 50, 67, 70, 71, 72, 73, 74};
   bool has(unsigned code) const { return (present_ & Bit(code)) != 0; }
   double value(unsigned code, double otherwise = 0) const {
     const int i = Index(code);
@@ -43,10 +43,11 @@ class Groups {
 // being gathered.
 struct EntityGroups {
   Groups last, current;
+  bool last_vertex = false, current_vertex = false;  // a VERTEX
   void Take(unsigned code, const std::string& value) {
     if (code == 0) {
-      last = current;
-      current = Groups();
+      last = current, last_vertex = current_vertex;
+      current = Groups(), current_vertex = value == "VERTEX";
     } else {
       current.Set(code, value);
     }

@@ -2,6 +2,7 @@
 
 #include "group_tap.h"
 #include "groups.h"
+#include "mesh.h"
 #include "ocs.h"
 
 #include <dl_creationadapter.h>
@@ -49,6 +50,12 @@ class Reader : public DL_CreationAdapter {
 
   void processCodeValuePair(unsigned int code, const std::string& value) override {
     groups_.Take(code, value);
+    // dxflib hands over no face record of a polyface mesh (a VERTEX of flags 128 without 64):
+    // it is taken from its groups once they are all in.
+    if (code == 0 && groups_.last_vertex && mesh_.active()) {
+      const int flags = int(groups_.last.value(70));
+      if ((flags & 128) && !(flags & 64)) MeshVertex(0, 0);
+    }
   }
   // Read from a stream, the pairs come through a tap: the reader takes those read by now.
   void SetTap(GroupTap* tap) { tap_ = tap; }
@@ -132,9 +139,17 @@ class Reader : public DL_CreationAdapter {
   void addPolyline(const DL_PolylineData& d) override {
     poly_ocs_ = (d.flags & (8 | 16 | 64)) ? Ocs() : Extrusion();
     poly_z_ = (d.flags & (8 | 16 | 64)) ? 0 : getExtrusion()->getElevation();
-    Poly(double(d.number), (d.flags & 1) ? kClosed : 0);
+    const bool mesh = (d.flags & (16 | 64)) != 0;
+    Poly(double(d.number), (d.flags & 1) && !mesh ? kClosed : 0);
+    // A mesh is drawn as its edges: its head, then one record per edge.
+    if (d.flags & 16)
+      mesh_.StartGrid(long(d.m), long(d.n), (d.flags & 1) != 0, (d.flags & 32) != 0);
+    else if (d.flags & 64)
+      mesh_.StartFaces();
   }
   void addVertex(const DL_VertexData& d) override {
+    Sync();
+    if (mesh_.active()) return MeshVertex(d.x, d.y);
     double x = d.x, y = d.y;
     if (!poly_ocs_.Upright() || poly_ocs_.Mirrored()) poly_ocs_.ToWorld(d.x, d.y, poly_z_, &x, &y);
     Vertex(x, y, poly_ocs_.Mirrored() ? -d.bulge : d.bulge);
@@ -259,15 +274,20 @@ class Reader : public DL_CreationAdapter {
     unsigned char flags = extra | (in_block_ ? kInBlock : 0);
     if (colour < 0 || colour > 255) flags |= kByLayer, colour = 0;  // 256: by layer
     if (out_.layers[std::size_t(LayerIndex(attributes.getLayer()))].hidden) flags |= kHidden;
+    if (kind == kPoly) poly_colour_ = char(colour), poly_flags_ = flags;  // for its mesh edges
     std::string t = text;
     if (with_text && t.size() > kMaxText) {
       t.resize(Utf8Cut(t.data(), t.size(), kMaxText));
       ++out_.texts_cut;
     }
     if (with_text) out_.text_bytes += long(t.size());
+    return Append(kind, char(colour), flags, v1, v2, v3, v4, v5, link, with_text ? &t[0] : nullptr);
+  }
+  std::int32_t Append(char kind, char colour, unsigned char flags, double v1, double v2, double v3,
+                      double v4, double v5, std::int32_t link, char* text) {
+    if (!InRange(v1) || !InRange(v2) || !InRange(v3) || !InRange(v4) || !InRange(v5)) return -1;
     list_.ClearErr();
-    list_.Add(kind, 0, char(colour), char(flags), v1, v2, v3, v4, v5, link,
-              with_text ? &t[0] : nullptr);
+    list_.Add(kind, 0, colour, char(flags), v1, v2, v3, v4, v5, link, text);
     const int err = list_.GetErr();
     if (err != DL_OK && err != DL_ERR_TEXTCUT) {
       if (out_.list_error == DL_OK) out_.list_error = err;
@@ -316,6 +336,7 @@ class Reader : public DL_CreationAdapter {
   // the last once something else follows.
   void ClosePoly() {
     Sync();
+    mesh_.Finish();
     if (closed_ && have_last_)
       poly_box_->AddBulge(last_x_, last_y_, first_x_, first_y_, last_bulge_);
     closed_ = have_last_ = false;
@@ -351,6 +372,11 @@ class Reader : public DL_CreationAdapter {
     Extent().Add(x, y);
     if ((h == 3 || h == 5) && ip) Extent().Add(ix, iy);
   }
+  void MeshVertex(double x, double y) {
+    const Groups& g = groups_.last;
+    const int index[4] = {int(g.value(71)), int(g.value(72)), int(g.value(73)), int(g.value(74))};
+    mesh_.Vertex(x, y, int(g.value(70)), index);
+  }
   Ocs Extrusion() { return Ocs(getExtrusion()->getDirection()); }
   DL_TraceData InWorld(DL_TraceData d) {
     const Ocs ocs = Extrusion();
@@ -368,6 +394,13 @@ class Reader : public DL_CreationAdapter {
   Box discard_;
   Box* poly_box_ = &discard_;
   Ocs poly_ocs_;
+  char poly_colour_ = 0;
+  unsigned char poly_flags_ = 0;
+  MeshEdges mesh_{[this](double x0, double y0, double x1, double y1) {
+    if (poly_ < 0) return;  // a head the list refused, or one left out
+    Append(kEdge, poly_colour_, poly_flags_, x0, y0, x1, y1, 0, poly_, nullptr);
+    poly_box_->Add(x0, y0), poly_box_->Add(x1, y1);
+  }};
   double poly_z_ = 0;
   std::map<std::int32_t, Box> boxes_;
   std::map<std::int32_t, std::pair<double, double>> base_;

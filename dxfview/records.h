@@ -25,6 +25,7 @@ enum Kind : char {
   kEllipseEnd = 'e',  // start-param end-param (radians)
   kPoly = 'P',        // vertex-count; then that many kVertex
   kVertex = 'V',      // x y bulge
+  kEdge = 'g',        // x0 y0 x1 y1: an edge of a mesh, which has these instead of vertices
   kText = 'T',        // x y height degrees justification (h + 8*v); text; then
   kTextEnd = 't',     // first-x first-y (the other end of an aligned or fit text) width-factor
                       // generation-flags (2 backwards, 4 upside down)
@@ -50,7 +51,7 @@ enum Flag : unsigned char {
 
 inline bool Continues(char kind) {
   return kind == kVertex || kind == kEllipseEnd || kind == kSolidEnd || kind == kInsertEnd ||
-         kind == kTextEnd;
+         kind == kTextEnd || kind == kEdge;
 }
 inline unsigned char Flags(const ENTITA& e) {
   return static_cast<unsigned char>(e.Ch4);

@@ -48,7 +48,7 @@ class SvgWriter {
 
   void Record(ENTITA* r, DISPLIST& list) {
     const ENTITA e = *r;
-    if (e.Ch1 != kVertex) FlushPoly();
+    if (e.Ch1 != kVertex && e.Ch1 != kEdge) FlushPoly();
     if (!(Flags(e) & kInBlock)) CloseBlock();
     if (e.Ch1 != kBlock && !Continues(e.Ch1)) hidden_ = (Flags(e) & kHidden) != 0;
     if (hidden_ && e.Ch1 != kBlock) return;  // with its continuations
@@ -98,6 +98,9 @@ class SvgWriter {
         break;
       case kVertex:
         Vertex(e);
+        break;
+      case kEdge:
+        Edge(e);
         break;
       case kPoint:
         std::fprintf(out_, "<circle cx=\"%.9g\" cy=\"%.9g\" r=\"%.9g\" %s style=\"fill:%s\"/>\n",
@@ -252,6 +255,19 @@ class SvgWriter {
     }
     lx_ = v.Val1, ly_ = v.Val2, lb_ = v.Val3;
   }
+  // A mesh's edge: a path of its own within the mesh's. The path goes out every thousand edges,
+  // so that a mesh of millions takes no more memory than a thousand.
+  void Edge(const ENTITA& g) {
+    if (!in_poly_) return;
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%sM %.9g %.9g L %.9g %.9g", path_.empty() ? "" : " ", g.Val1,
+                  g.Val2, g.Val3, g.Val4);
+    path_ += buf;
+    if (++edges_ % 1000 == 0) {
+      std::fprintf(out_, "<path d=\"%s\" %s/>\n", path_.c_str(), Style(poly_).c_str());
+      path_.clear();
+    }
+  }
   void FlushPoly() {
     if (!in_poly_) return;
     in_poly_ = false;
@@ -326,6 +342,7 @@ class SvgWriter {
   ENTITA head_{}, poly_{};
   std::string path_, text_;
   bool in_block_ = false, in_poly_ = false, poly_selected_ = false, hidden_ = false;
+  long edges_ = 0;
   double lx_ = 0, ly_ = 0, lb_ = 0, fx_ = 0, fy_ = 0, point_r_ = 1;
 };
 

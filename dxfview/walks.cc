@@ -70,6 +70,9 @@ Box Extent(DISPLIST& list, Counts* counts, const Progress& progress) {
       case kEllipseEnd:
         box.AddEllipse(head.Val1, head.Val2, head.Val3, head.Val4, head.Val5, e.Val1, e.Val2);
         break;
+      case kEdge:
+        box.Add(e.Val1, e.Val2), box.Add(e.Val3, e.Val4);
+        break;
       case kSolidEnd:
         box.Add(head.Val1, head.Val2), box.Add(head.Val3, head.Val4);
         box.Add(e.Val1, e.Val2), box.Add(e.Val3, e.Val4);
@@ -133,6 +136,7 @@ namespace {
 void Move(ENTITA& e, double dx, double dy) {
   switch (e.Ch1) {
     case kLine:
+    case kEdge:
     case kSolid:
     case kFace:
     case kSolidEnd:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -336,4 +337,68 @@ TEST(Extrusion, MirroredEntitiesLandWhereSeenFromAbove) {
     for (std::size_t i = 0; i < c.values.size(); ++i)
       EXPECT_NEAR(got[i], c.values[i], 1e-9) << c.entity << " value " << i;
   }
+}
+
+namespace {
+
+std::string Vertex(double x, double y, int flags, const std::string& more = "") {
+  return "0\nVERTEX\n8\n0\n10\n" + std::to_string(x) + "\n20\n" + std::to_string(y) +
+         "\n30\n0\n70\n" + std::to_string(flags) + "\n" + more;
+}
+// The segments of the SVG's first path, as "x1,y1-x2,y2" strings.
+std::vector<std::string> Segments(const std::string& svg) {
+  std::vector<std::string> out;
+  const std::size_t at = svg.find("<path d=\"");
+  if (at == std::string::npos) return out;
+  const std::string d = svg.substr(at + 9, svg.find('"', at + 9) - at - 9);
+  char op;
+  double x, y, lx = 0, ly = 0;
+  int used;
+  for (const char* p = d.c_str(); std::sscanf(p, " %c %lf %lf%n", &op, &x, &y, &used) == 3;
+       p += used) {
+    if (op == 'L')
+      out.push_back(std::to_string(int(lx)) + "," + std::to_string(int(ly)) + "-" +
+                    std::to_string(int(x)) + "," + std::to_string(int(y)));
+    lx = x, ly = y;
+  }
+  return out;
+}
+
+}  // namespace
+
+// A polygon mesh (POLYLINE flag 16) is its M x N grid of edges.
+TEST(Mesh, PolygonMeshIsItsGrid) {
+  std::string mesh = "0\nPOLYLINE\n8\n0\n66\n1\n10\n0\n20\n0\n30\n0\n70\n16\n71\n2\n72\n3\n";
+  for (int m = 0; m < 2; ++m)
+    for (int n = 0; n < 3; ++n) mesh += Vertex(m * 10, n * 10, 64);
+  Read d(mesh + "0\nSEQEND\n8\n0\n");
+  const std::vector<std::string> want = {"0,0-0,10",    "0,10-0,20",  "10,0-10,10", "0,0-10,0",
+                                         "10,10-10,20", "0,10-10,10", "0,20-10,20"};
+  std::vector<std::string> got = Segments(d.Svg());
+  std::sort(got.begin(), got.end());
+  std::vector<std::string> sorted = want;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(got, sorted);
+  EXPECT_EQ(d.result.entities, 1);
+  EXPECT_EQ(d.extent.x1, 10);
+  EXPECT_EQ(d.extent.y1, 20);
+}
+
+// A polyface mesh (flag 64) is its faces' edges, from their vertex indices; a negative index
+// hides the edge that starts there.
+TEST(Mesh, PolyfaceMeshIsItsFacesEdges) {
+  std::string mesh = "0\nPOLYLINE\n8\n0\n66\n1\n10\n0\n20\n0\n30\n0\n70\n64\n71\n6\n72\n2\n";
+  const double pts[6][2] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {20, 0}, {20, 10}};
+  for (const auto& p : pts) mesh += Vertex(p[0], p[1], 192);
+  mesh += Vertex(0, 0, 128, "71\n1\n72\n2\n73\n3\n74\n4\n");
+  mesh += Vertex(0, 0, 128, "71\n2\n72\n5\n73\n6\n74\n-3\n");  // hides 3-2, shared with the first
+  Read d(mesh + "0\nSEQEND\n8\n0\n");
+  std::vector<std::string> got = Segments(d.Svg());
+  std::sort(got.begin(), got.end());
+  std::vector<std::string> want = {"0,0-10,0",  "10,0-10,10", "10,10-0,10", "0,10-0,0",
+                                   "10,0-20,0", "20,0-20,10", "20,10-10,10"};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(d.extent.x0, 0);  // the face records' zero points are no part of it
+  EXPECT_EQ(d.extent.x1, 20);
 }
