@@ -8,6 +8,8 @@
 namespace dxfview {
 
 constexpr char kFontFamily[] = "DejaVu Sans, sans-serif";
+// The height of its capitals, in ems: a DXF text's height is the height of its capitals.
+constexpr double kCapHeight = 1493.0 / 2048;
 
 // The advance of a line as TextLines gives it (UTF-8, XML-escaped), in ems.
 double LineWidth(const std::string& line);

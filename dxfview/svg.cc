@@ -284,7 +284,7 @@ class SvgWriter {
   void Text(const ENTITA& e, const char* raw, const ENTITA* end = nullptr) {
     const bool mtext = e.Ch1 == kMText;
     const std::vector<std::string> lines = TextLines(raw, mtext);
-    const double h = e.Val3 > 0 ? e.Val3 : 1, size = h / 0.7, step = h * 5 / 3;
+    const double h = e.Val3 > 0 ? e.Val3 : 1, size = h / kCapHeight, step = h * 5 / 3;
     double x = e.Val1, y = e.Val2, deg = e.Val4, sx = 1, sy = 1, x0 = 0;
     int col, row;  // 0 left/top .. 2 right/bottom; row 3: baseline
     if (mtext) {
@@ -317,9 +317,9 @@ class SvgWriter {
     const double first = row == 0 ? h : row == 1 ? h / 2 - total / 2 : row == 2 ? -total : 0;
     std::fprintf(out_,
                  "<text transform=\"translate(%.9g %.9g) rotate(%.9g) scale(%.9g %.9g)\" "
-                 "font-family=\"sans-serif\" font-size=\"%.9g\" text-anchor=\"%s\" "
+                 "font-family=\"%s\" font-size=\"%.9g\" text-anchor=\"%s\" "
                  "style=\"fill:%s\">",
-                 x, y, deg, sx, -sy, size,
+                 x, y, deg, sx, -sy, kFontFamily, size,
                  col == 0   ? "start"
                  : col == 1 ? "middle"
                             : "end",

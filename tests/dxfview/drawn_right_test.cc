@@ -402,3 +402,18 @@ TEST(Mesh, PolyfaceMeshIsItsFacesEdges) {
   EXPECT_EQ(d.extent.x0, 0);  // the face records' zero points are no part of it
   EXPECT_EQ(d.extent.x1, 20);
 }
+
+// A text's height is the height of its capitals: the font size is the height over the cap
+// height of the face the SVG names (DejaVu Sans: 1493 of 2048).
+TEST(Text, SizedByTheCapHeightOfTheFaceNamed) {
+  for (const char* entity : {"0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n5\n1\nH\n",
+                             "0\nMTEXT\n8\n0\n10\n0\n20\n0\n40\n5\n71\n1\n1\nH\n"}) {
+    const std::string svg = Read(entity).Svg();
+    double size = 0;
+    const std::size_t at = svg.find("font-size=\"");
+    ASSERT_NE(at, std::string::npos);
+    std::sscanf(svg.c_str() + at, "font-size=\"%lf", &size);
+    EXPECT_NEAR(size, 5 * 2048.0 / 1493, 1e-6) << entity;
+    EXPECT_NE(svg.find("font-family=\"DejaVu Sans"), std::string::npos) << entity;
+  }
+}
