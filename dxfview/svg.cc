@@ -307,6 +307,9 @@ class SvgWriter {
         col = 0, row = 3, x0 = -natural / 2;
         sx = span / natural;
         if (hj == 3) sy = sx;
+      } else if (end != nullptr && end->Val3 > 0 && end->Val3 != 1) {
+        sx = end->Val3;  // the width factor; the anchor placed by hand, as above
+        x0 = col == 1 ? -natural / 2 : col == 2 ? -natural : 0, col = 0;
       }
       const int flags = end ? int(end->Val4) : 0;
       if (flags & 2) sx = -sx;  // backwards

@@ -417,3 +417,14 @@ TEST(Text, SizedByTheCapHeightOfTheFaceNamed) {
     EXPECT_NE(svg.find("font-family=\"DejaVu Sans"), std::string::npos) << entity;
   }
 }
+
+// TEXT's width factor (group 41) narrows or widens its letters.
+TEST(Text, WidthFactorScalesItsWidth) {
+  for (double wf : {0.5, 2.0}) {
+    Read d("0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n5\n41\n" + std::to_string(wf) + "\n1\nW\n");
+    double sx, sy;
+    Scale(TextTransform(d.Svg()), &sx, &sy);
+    EXPECT_DOUBLE_EQ(sx, wf);
+    EXPECT_DOUBLE_EQ(sy, -1);
+  }
+}
