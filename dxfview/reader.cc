@@ -1,5 +1,6 @@
 #include "reader.h"
 
+#include "codepage.h"
 #include "group_tap.h"
 #include "groups.h"
 #include "mesh.h"
@@ -64,6 +65,12 @@ class Reader : public DL_CreationAdapter {
   }
 
   // A layer is off when its colour is negative, frozen by its flag 1.
+  // Strings of R2004 and older are in the drawing's code page; later ones are UTF-8.
+  void setVariableString(const std::string& key, const std::string& value, int) override {
+    if (key == "$ACADVER") utf8_ = value.compare("AC1021") >= 0;
+    if (key == "$DWGCODEPAGE") code_page_ = CodePage(value);
+  }
+
   void addLayer(const DL_LayerData& d) override {
     Layer& layer = out_.layers[std::size_t(LayerIndex(d.name))];
     layer.colour = LayerColour(attributes.getColor());
@@ -311,6 +318,9 @@ class Reader : public DL_CreationAdapter {
       return -1;
     }
     ++out_.entities;
+    std::string decoded;
+    if (text != nullptr && code_page_ != nullptr && !utf8_ && kind != kInsert)
+      text = &(decoded = FromCodePage(*text, code_page_));
     return Put(kind, v1, v2, v3, v4, v5, kind == kInsert ? link : LayerIndex(attributes.getLayer()),
                text ? *text : std::string(), text != nullptr, extra);
   }
@@ -394,6 +404,8 @@ class Reader : public DL_CreationAdapter {
   Box discard_;
   Box* poly_box_ = &discard_;
   Ocs poly_ocs_;
+  const unsigned short* code_page_ = nullptr;
+  bool utf8_ = false;
   char poly_colour_ = 0;
   unsigned char poly_flags_ = 0;
   MeshEdges mesh_{[this](double x0, double y0, double x1, double y1) {

@@ -428,3 +428,34 @@ TEST(Text, WidthFactorScalesItsWidth) {
     EXPECT_DOUBLE_EQ(sy, -1);
   }
 }
+
+// A drawing of R2004 or older writes its strings in its code page ($DWGCODEPAGE); later ones
+// in UTF-8 whatever the page says.
+TEST(CodePage, OldDrawingsTextsDecodedFromIt) {
+  const std::string texts =
+      "0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n1\nL\xe4nge \x96 5 m\n"
+      "0\nMTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n1\n\x93Quoted\x94 \x80\n";
+  struct Case {
+    const char* version;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"AC1015", {"L\xc3\xa4nge \xe2\x80\x93 5 m", "\xe2\x80\x9cQuoted\xe2\x80\x9d \xe2\x82\xac"}},
+      {"AC1021", {"L\xe4nge \x96 5 m", "\x93Quoted\x94 \x80"}},  // as they are
+  };
+  for (const Case& c : cases) {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string path =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/" + std::to_string(getpid()) + "-codepage.dxf";
+    std::ofstream(path) << "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\n"
+                        << c.version << "\n9\n$DWGCODEPAGE\n3\nANSI_1252\n0\nENDSEC\n"
+                        << "0\nSECTION\n2\nENTITIES\n"
+                        << texts << "0\nENDSEC\n0\nEOF\n";
+    DISPLIST list;
+    ASSERT_TRUE(ReadDxf(path, list).ok);
+    std::remove(path.c_str());
+    std::vector<std::string> got;
+    for (ENTITA* e = list.First(); e != nullptr; e = list.Next())
+      if (e->Ch1 == kText || e->Ch1 == kMText) got.push_back(list.GetEntText(e));
+    EXPECT_EQ(got, c.want) << c.version;
+  }
+}
