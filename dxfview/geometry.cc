@@ -95,3 +95,31 @@ Box Box::InsertedGrid(double bx, double by, double x, double y, double sx, doubl
 }
 
 }  // namespace dxfview
+
+namespace dxfview {
+
+void Box::AddCubic(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
+                   double y3) {
+  Add(x0, y0), Add(x3, y3);
+  // Where the derivative of either coordinate is zero: the roots of a quadratic.
+  auto at = [&](double t) {
+    const double s = 1 - t;
+    Add(s * s * s * x0 + 3 * s * s * t * x1 + 3 * s * t * t * x2 + t * t * t * x3,
+        s * s * s * y0 + 3 * s * s * t * y1 + 3 * s * t * t * y2 + t * t * t * y3);
+  };
+  const double xs[4] = {x0, x1, x2, x3}, ys[4] = {y0, y1, y2, y3};
+  for (const double* v : {xs, ys}) {
+    const double a = -v[0] + 3 * v[1] - 3 * v[2] + v[3], b = 2 * (v[0] - 2 * v[1] + v[2]),
+                 c = v[1] - v[0];
+    if (std::fabs(a) < 1e-12) {
+      if (std::fabs(b) > 1e-12 && -c / b > 0 && -c / b < 1) at(-c / b);
+      continue;
+    }
+    const double disc = b * b - 4 * a * c;
+    if (disc < 0) continue;
+    for (double t : {(-b + std::sqrt(disc)) / (2 * a), (-b - std::sqrt(disc)) / (2 * a)})
+      if (t > 0 && t < 1) at(t);
+  }
+}
+
+}  // namespace dxfview

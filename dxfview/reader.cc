@@ -5,6 +5,7 @@
 #include "groups.h"
 #include "mesh.h"
 #include "ocs.h"
+#include "spline.h"
 
 #include <dl_creationadapter.h>
 #include <dl_dxf.h>
@@ -161,11 +162,21 @@ class Reader : public DL_CreationAdapter {
     if (!poly_ocs_.Upright() || poly_ocs_.Mirrored()) poly_ocs_.ToWorld(d.x, d.y, poly_z_, &x, &y);
     Vertex(x, y, poly_ocs_.Mirrored() ? -d.bulge : d.bulge);
   }
+  // A spline's points are the world's; it is drawn as its curve once all of them are in.
   void addSpline(const DL_SplineData& d) override {
-    poly_ocs_ = Ocs();  // control points are the world's
-    Poly(double(d.nControl), (d.flags & 1) ? kClosed | kSpline : kSpline);
+    Poly(double(d.nControl), kSpline);
+    spline_.Start(int(d.degree));
+    in_spline_ = true;
   }
-  void addControlPoint(const DL_ControlPointData& d) override { Vertex(d.x, d.y, 0); }
+  void addControlPoint(const DL_ControlPointData& d) override {
+    if (in_spline_) spline_.Control(d.x, d.y, d.w);
+  }
+  void addKnot(const DL_KnotData& d) override {
+    if (in_spline_) spline_.Knot(d.k);
+  }
+  void addFitPoint(const DL_FitPointData& d) override {
+    if (in_spline_) spline_.Fit(d.x, d.y);
+  }
   void addLeader(const DL_LeaderData&) override {
     poly_ocs_ = Ocs();
     Poly(0, 0);
@@ -347,6 +358,7 @@ class Reader : public DL_CreationAdapter {
   void ClosePoly() {
     Sync();
     mesh_.Finish();
+    if (in_spline_) FinishSpline();
     if (closed_ && have_last_)
       poly_box_->AddBulge(last_x_, last_y_, first_x_, first_y_, last_bulge_);
     closed_ = have_last_ = false;
@@ -382,6 +394,21 @@ class Reader : public DL_CreationAdapter {
     Extent().Add(x, y);
     if ((h == 3 || h == 5) && ip) Extent().Add(ix, iy);
   }
+  // The spline's curve: its first point, then three vertices per cubic Bézier.
+  void FinishSpline() {
+    in_spline_ = false;
+    if (poly_ < 0) return;
+    const std::vector<SplineCurve::Point> points = spline_.Beziers();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      Append(kVertex, poly_colour_, poly_flags_, points[i].first, points[i].second, 0, 0, 0, poly_,
+             nullptr);
+      if (i == 0) poly_box_->Add(points[0].first, points[0].second);
+      if (i % 3 == 0 && i > 0)
+        poly_box_->AddCubic(points[i - 3].first, points[i - 3].second, points[i - 2].first,
+                            points[i - 2].second, points[i - 1].first, points[i - 1].second,
+                            points[i].first, points[i].second);
+    }
+  }
   void MeshVertex(double x, double y) {
     const Groups& g = groups_.last;
     const int index[4] = {int(g.value(71)), int(g.value(72)), int(g.value(73)), int(g.value(74))};
@@ -404,6 +431,8 @@ class Reader : public DL_CreationAdapter {
   Box discard_;
   Box* poly_box_ = &discard_;
   Ocs poly_ocs_;
+  SplineCurve spline_;
+  bool in_spline_ = false;
   const unsigned short* code_page_ = nullptr;
   bool utf8_ = false;
   char poly_colour_ = 0;

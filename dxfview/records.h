@@ -45,7 +45,7 @@ enum Flag : unsigned char {
   kClosed = 4,    // closed polyline
   kSelected = 8,  // marked by a selection window
   kCopy = 16,     // appended as a copy of a selected entity
-  kSpline = 32,   // a spline, kept as its control polygon
+  kSpline = 32,   // a spline: its vertices are its first point, then three per cubic Bézier
   kHidden = 64,   // on a layer that is off or frozen: neither drawn nor in the extent
 };
 
@@ -107,6 +107,9 @@ struct Box {
   void AddArc(double cx, double cy, double r, double a0, double a1);
   // An ellipse from parameter t0 to t1 (radians), sampled finely enough for an extent.
   void AddEllipse(double cx, double cy, double mx, double my, double ratio, double t0, double t1);
+  // A cubic Bézier from (x0, y0) to (x3, y3): its ends and its extremes between them.
+  void AddCubic(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
+                double y3);
   // A polyline segment with a bulge: its ends and the arc between them.
   void AddBulge(double x0, double y0, double x1, double y1, double bulge);
   // The box transformed by an insert: scale, move by (ox, oy) (a MINSERT's copy), rotate, then

@@ -250,6 +250,12 @@ class SvgWriter {
       std::snprintf(buf, sizeof buf, "M %.9g %.9g", v.Val1, v.Val2);
       path_ = buf;
       fx_ = v.Val1, fy_ = v.Val2;
+      spline_n_ = 0;
+    } else if (Flags(poly_) & kSpline) {  // three vertices per cubic Bézier
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%s %.9g %.9g", spline_n_++ % 3 == 0 ? " C" : "", v.Val1,
+                    v.Val2);
+      path_ += buf;
     } else {
       Segment(v.Val1, v.Val2, lb_);
     }
@@ -345,7 +351,7 @@ class SvgWriter {
   ENTITA head_{}, poly_{};
   std::string path_, text_;
   bool in_block_ = false, in_poly_ = false, poly_selected_ = false, hidden_ = false;
-  long edges_ = 0;
+  long edges_ = 0, spline_n_ = 0;
   double lx_ = 0, ly_ = 0, lb_ = 0, fx_ = 0, fy_ = 0, point_r_ = 1;
 };
 

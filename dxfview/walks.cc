@@ -22,7 +22,9 @@ Box Extent(DISPLIST& list, Counts* counts, const Progress& progress) {
   std::map<std::int32_t, std::pair<double, double>> base;
   std::int32_t block = 0;
   ENTITA head{};
-  bool have_last = false, closed = false, hidden = false;
+  bool have_last = false, closed = false, hidden = false, spline = false;
+  long spline_n = 0;
+  std::pair<double, double> c0, c1, c2;
   double lx = 0, ly = 0, lb = 0, fx = 0, fy = 0;
   Box* poly_box = nullptr;
   // A closed polyline's last segment, back to its first vertex, once something else follows.
@@ -80,9 +82,26 @@ Box Extent(DISPLIST& list, Counts* counts, const Progress& progress) {
       case kPoly:
         have_last = false;
         closed = (Flags(e) & kClosed) != 0;
+        spline = (Flags(e) & kSpline) != 0, spline_n = 0;
         poly_box = &box;
         break;
       case kVertex:
+        if (spline) {  // its first point, then three per cubic Bézier
+          const std::pair<double, double> v = {double(e.Val1), double(e.Val2)};  // packed: by value
+          const long k = spline_n++ % 3;
+          if (spline_n == 1) {
+            box.Add(v.first, v.second), c0 = v;
+          } else if (k == 1) {
+            c1 = v;
+          } else if (k == 2) {
+            c2 = v;
+          } else {
+            box.AddCubic(c0.first, c0.second, c1.first, c1.second, c2.first, c2.second, v.first,
+                         v.second);
+            c0 = v;
+          }
+          break;
+        }
         if (have_last)
           box.AddBulge(lx, ly, e.Val1, e.Val2, lb);
         else

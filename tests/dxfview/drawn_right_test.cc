@@ -459,3 +459,32 @@ TEST(CodePage, OldDrawingsTextsDecodedFromIt) {
     EXPECT_EQ(got, c.want) << c.version;
   }
 }
+
+// A SPLINE is drawn as its curve: cubic Béziers from its control points and knots, or through
+// its fit points when it has none.
+TEST(Spline, DrawnAsItsCurve) {
+  // A clamped cubic of four control points is one Bézier with those points.
+  Read one(
+      "0\nSPLINE\n8\n0\n70\n8\n71\n3\n72\n8\n73\n4\n74\n0\n"
+      "40\n0\n40\n0\n40\n0\n40\n0\n40\n1\n40\n1\n40\n1\n40\n1\n"
+      "10\n0\n20\n0\n10\n0\n20\n10\n10\n10\n20\n10\n10\n10\n20\n0\n");
+  EXPECT_NE(one.Svg().find("d=\"M 0 0 C 0 10 10 10 10 0\""), std::string::npos) << one.Svg();
+  EXPECT_NEAR(one.extent.y1, 7.5, 1e-9);  // the curve's top, not its control points'
+  EXPECT_NEAR(one.result.extent.y1, 7.5, 1e-9);
+  // A uniform cubic of five control points: two pieces that meet at the knot.
+  Read two(
+      "0\nSPLINE\n8\n0\n70\n8\n71\n3\n72\n9\n73\n5\n74\n0\n"
+      "40\n0\n40\n0\n40\n0\n40\n0\n40\n1\n40\n2\n40\n2\n40\n2\n40\n2\n"
+      "10\n0\n20\n0\n10\n0\n20\n10\n10\n10\n20\n10\n10\n20\n20\n10\n10\n20\n20\n0\n");
+  const std::string svg = two.Svg();
+  EXPECT_EQ(Count(svg, " C "), 2) << svg;
+  EXPECT_NE(svg.find(" 10 10 C "), std::string::npos) << svg;  // the middle control point
+  // Fit points only: a curve through every one of them.
+  Read fit("0\nSPLINE\n8\n0\n70\n8\n71\n3\n74\n3\n11\n0\n21\n0\n11\n10\n21\n10\n11\n20\n21\n0\n");
+  const std::string f = fit.Svg();
+  EXPECT_EQ(Count(f, " C "), 2) << f;
+  EXPECT_NE(f.find("M 0 0 C"), std::string::npos) << f;
+  EXPECT_NE(f.find(" 10 10 C "), std::string::npos) << f;
+  EXPECT_NE(f.find(" 20 0\""), std::string::npos) << f;
+  EXPECT_NEAR(fit.extent.y1, 10, 1e-9);  // level at its middle point, by symmetry
+}
