@@ -225,7 +225,80 @@ class Reader : public DL_CreationAdapter {
 
   void addXLine(const DL_XLineData&) override { NotDrawn("XLINE"); }
   void addRay(const DL_RayData&) override { NotDrawn("RAY"); }
-  void addHatch(const DL_HatchData&) override { NotDrawn("HATCH"); }
+  // A hatch: a solid one filled, a pattern's boundary drawn. Its loops and edges follow.
+  void addHatch(const DL_HatchData& d) override {
+    hatch_ = Entity(kHatch, d.solid ? 1 : 0, 0, 0, 0, 0);
+    hatch_box_ = &Extent();
+  }
+  void addHatchLoop(const DL_HatchLoopData&) override { loop_open_ = false; }
+  void addHatchEdge(const DL_HatchEdgeData& d) override {
+    if (hatch_ < 0) return;
+    constexpr double kTurn = 2 * kPi;
+    switch (d.type) {
+      case 0:  // a polyline: x, y, bulge each; closed
+        for (std::size_t i = 0; i < d.vertices.size(); ++i) {
+          const std::vector<double>& v = d.vertices[i];
+          if (v.size() < 2) continue;
+          const double bulge = i > 0 && d.vertices[i - 1].size() > 2 ? d.vertices[i - 1][2] : 0;
+          HatchTo(v[0], v[1], bulge, i == 0);
+        }
+        if (!d.vertices.empty() && d.vertices[0].size() >= 2) {
+          const std::vector<double>& last = d.vertices.back();
+          HatchTo(d.vertices[0][0], d.vertices[0][1], last.size() > 2 ? last[2] : 0, false);
+        }
+        break;
+      case 1:
+        HatchTo(d.x1, d.y1, 0, !loop_open_);
+        HatchTo(d.x2, d.y2, 0, false);
+        break;
+      case 2: {  // radians; a clockwise one stores its angles as their complements
+        double a0 = d.ccw ? d.angle1 : -d.angle1, a1 = d.ccw ? d.angle2 : -d.angle2;
+        double sweep = d.ccw ? a1 - a0 : a0 - a1;
+        sweep = std::fmod(sweep, kTurn);
+        if (sweep <= 1e-12) sweep += kTurn;
+        const double dir = d.ccw ? 1 : -1;
+        HatchTo(d.cx + d.radius * std::cos(a0), d.cy + d.radius * std::sin(a0), 0, !loop_open_);
+        const int halves = sweep > kPi ? 2 : 1;  // a bulge draws less than a full turn
+        for (int h = 1; h <= halves; ++h) {
+          const double a = a0 + dir * sweep * h / halves;
+          HatchTo(d.cx + d.radius * std::cos(a), d.cy + d.radius * std::sin(a),
+                  dir * std::tan(sweep / halves / 4), false);
+        }
+        break;
+      }
+      case 3: {  // an ellipse, in straight pieces
+        double t0 = d.ccw ? d.angle1 : -d.angle1, t1 = d.ccw ? d.angle2 : -d.angle2;
+        double sweep = std::fmod(d.ccw ? t1 - t0 : t0 - t1, kTurn);
+        if (sweep <= 1e-12) sweep += kTurn;
+        const double dir = d.ccw ? 1 : -1;
+        for (int s = 0; s <= 64; ++s) {
+          const double t = t0 + dir * sweep * s / 64;
+          HatchTo(d.cx + d.mx * std::cos(t) - d.ratio * d.my * std::sin(t),
+                  d.cy + d.my * std::cos(t) + d.ratio * d.mx * std::sin(t), 0,
+                  s == 0 && !loop_open_);
+        }
+        break;
+      }
+      case 4: {  // a spline
+        SplineCurve curve;
+        curve.Start(int(d.degree));
+        for (std::size_t i = 0; i < d.controlPoints.size(); ++i)
+          if (d.controlPoints[i].size() >= 2)
+            curve.Control(d.controlPoints[i][0], d.controlPoints[i][1],
+                          i < d.weights.size() ? d.weights[i] : 1);
+        for (double k : d.knots) curve.Knot(k);
+        for (const std::vector<double>& f : d.fitPoints)
+          if (f.size() >= 2) curve.Fit(f[0], f[1]);
+        const std::vector<SplineCurve::Point> points = curve.Beziers();
+        for (std::size_t i = 0; i < points.size(); ++i)
+          HatchPoint(points[i].first, points[i].second, 0,
+                     i == 0 ? (loop_open_ ? 1 : 0) : 2 + int((i - 1) % 3));
+        break;
+      }
+      default:
+        break;
+    }
+  }
   void addImage(const DL_ImageData&) override { NotDrawn("IMAGE"); }
   void addDimAlign(const DL_DimensionData&, const DL_DimAlignedData&) override {
     NotDrawn("DIMENSION");
@@ -409,6 +482,25 @@ class Reader : public DL_CreationAdapter {
                             points[i].first, points[i].second);
     }
   }
+  // A point of a hatch's boundary: a new loop, or a piece to it.
+  void HatchTo(double x, double y, double bulge, bool start) {
+    HatchPoint(x, y, bulge, start ? 0 : 1);
+  }
+  void HatchPoint(double x, double y, double bulge, int step) {
+    Put(kHatchPath, x, y, bulge, step, 0, hatch_);
+    if (step == 1) hatch_box_->AddBulge(hatch_x_, hatch_y_, x, y, bulge);
+    if (step == 4)
+      hatch_box_->AddCubic(hatch_x_, hatch_y_, c1x_, c1y_, c2x_, c2y_, x, y);
+    else if (step == 2)
+      c1x_ = x, c1y_ = y;
+    else if (step == 3)
+      c2x_ = x, c2y_ = y;
+    if (step == 0 || step == 1 || step == 4) {
+      hatch_box_->Add(x, y);
+      hatch_x_ = x, hatch_y_ = y;
+    }
+    loop_open_ = true;
+  }
   void MeshVertex(double x, double y) {
     const Groups& g = groups_.last;
     const int index[4] = {int(g.value(71)), int(g.value(72)), int(g.value(73)), int(g.value(74))};
@@ -431,6 +523,10 @@ class Reader : public DL_CreationAdapter {
   Box discard_;
   Box* poly_box_ = &discard_;
   Ocs poly_ocs_;
+  std::int32_t hatch_ = -1;
+  Box* hatch_box_ = &discard_;
+  bool loop_open_ = false;
+  double hatch_x_ = 0, hatch_y_ = 0, c1x_ = 0, c1y_ = 0, c2x_ = 0, c2y_ = 0;
   SplineCurve spline_;
   bool in_spline_ = false;
   const unsigned short* code_page_ = nullptr;

@@ -35,6 +35,9 @@ enum Kind : char {
   kPoint = 'O',       // x y
   kSolid = 'S',       // x1 y1 x2 y2; then kSolidEnd
   kSolidEnd = 's',    // x3 y3 x4 y4
+  kHatch = 'H',       // solid (1: filled; 0: a pattern, drawn as its boundary); then
+  kHatchPath = 'h',   // x y bulge step: its boundary paths, step 0 starting a loop at (x, y),
+                      // 1 a straight or bulged piece to it, 2 and 3 a cubic's controls, 4 its end
   kFace = 'F',        // x1 y1 x2 y2 hidden-edges (3DFACE group 70); then kSolidEnd
   kBlock = 'B',       // base-x base-y; IVal block index; text name. Its entities follow.
 };
@@ -51,7 +54,7 @@ enum Flag : unsigned char {
 
 inline bool Continues(char kind) {
   return kind == kVertex || kind == kEllipseEnd || kind == kSolidEnd || kind == kInsertEnd ||
-         kind == kTextEnd || kind == kEdge;
+         kind == kTextEnd || kind == kEdge || kind == kHatchPath;
 }
 inline unsigned char Flags(const ENTITA& e) {
   return static_cast<unsigned char>(e.Ch4);
@@ -83,6 +86,8 @@ inline const char* KindName(char kind, unsigned char flags) {
       return "solid";
     case kFace:
       return "3dface";
+    case kHatch:
+      return "hatch";
     default:
       return nullptr;
   }

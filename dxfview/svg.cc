@@ -42,6 +42,7 @@ class SvgWriter {
   }
   void Finish() {
     FlushPoly();
+    FlushHatch();
     CloseBlock();
     std::fprintf(out_, "</g>\n</svg>\n");
   }
@@ -49,6 +50,7 @@ class SvgWriter {
   void Record(ENTITA* r, DISPLIST& list) {
     const ENTITA e = *r;
     if (e.Ch1 != kVertex && e.Ch1 != kEdge) FlushPoly();
+    if (e.Ch1 != kHatchPath) FlushHatch();
     if (!(Flags(e) & kInBlock)) CloseBlock();
     if (e.Ch1 != kBlock && !Continues(e.Ch1)) hidden_ = (Flags(e) & kHidden) != 0;
     if (hidden_ && e.Ch1 != kBlock) return;  // with its continuations
@@ -101,6 +103,14 @@ class SvgWriter {
         break;
       case kEdge:
         Edge(e);
+        break;
+      case kHatch:
+        FlushHatch();
+        hatch_ = e;
+        in_hatch_ = true;
+        break;
+      case kHatchPath:
+        HatchPath(e);
         break;
       case kPoint:
         std::fprintf(out_, "<circle cx=\"%.9g\" cy=\"%.9g\" r=\"%.9g\" %s style=\"fill:%s\"/>\n",
@@ -274,6 +284,40 @@ class SvgWriter {
       path_.clear();
     }
   }
+  // A hatch's boundary, loop by loop: filled (even-odd, so that inner loops are holes) when
+  // solid, drawn when a pattern.
+  void HatchPath(const ENTITA& h) {
+    if (!in_hatch_) return;
+    char buf[200];
+    const int step = int(h.Val4);
+    if (step == 0) {
+      std::snprintf(buf, sizeof buf, "%sM %.9g %.9g", hatch_path_.empty() ? "" : " Z ", h.Val1,
+                    h.Val2);
+    } else if (step == 1) {
+      double cx, cy, r, a0, a1;
+      if (BulgeArc(hx_, hy_, h.Val1, h.Val2, h.Val3, &cx, &cy, &r, &a0, &a1))
+        std::snprintf(buf, sizeof buf, " A %.9g %.9g 0 %d %d %.9g %.9g", r, r,
+                      std::fabs(4 * std::atan(h.Val3)) > kPi ? 1 : 0, h.Val3 > 0 ? 1 : 0, h.Val1,
+                      h.Val2);
+      else
+        std::snprintf(buf, sizeof buf, " L %.9g %.9g", h.Val1, h.Val2);
+    } else {
+      std::snprintf(buf, sizeof buf, "%s %.9g %.9g", step == 2 ? " C" : "", h.Val1, h.Val2);
+    }
+    if (step != 2 && step != 3) hx_ = h.Val1, hy_ = h.Val2;
+    hatch_path_ += buf;
+  }
+  void FlushHatch() {
+    if (!in_hatch_) return;
+    in_hatch_ = false;
+    if (hatch_path_.empty()) return;
+    if (hatch_.Val1 != 0)
+      std::fprintf(out_, "<path d=\"%s Z\" style=\"fill:%s; fill-rule:evenodd; stroke:none\"/>\n",
+                   hatch_path_.c_str(), Fill(hatch_).c_str());
+    else
+      std::fprintf(out_, "<path d=\"%s Z\" %s/>\n", hatch_path_.c_str(), Style(hatch_).c_str());
+    hatch_path_.clear();
+  }
   void FlushPoly() {
     if (!in_poly_) return;
     in_poly_ = false;
@@ -341,6 +385,7 @@ class SvgWriter {
   void CloseBlock() {
     if (!in_block_) return;
     FlushPoly();
+    FlushHatch();
     std::fprintf(out_, "</g></defs>\n");
     in_block_ = false;
   }
@@ -352,6 +397,10 @@ class SvgWriter {
   std::string path_, text_;
   bool in_block_ = false, in_poly_ = false, poly_selected_ = false, hidden_ = false;
   long edges_ = 0, spline_n_ = 0;
+  ENTITA hatch_{};
+  std::string hatch_path_;
+  bool in_hatch_ = false;
+  double hx_ = 0, hy_ = 0;
   double lx_ = 0, ly_ = 0, lb_ = 0, fx_ = 0, fy_ = 0, point_r_ = 1;
 };
 

@@ -75,6 +75,22 @@ Box Extent(DISPLIST& list, Counts* counts, const Progress& progress) {
       case kEdge:
         box.Add(e.Val1, e.Val2), box.Add(e.Val3, e.Val4);
         break;
+      case kHatch:  // its boundary follows
+        break;
+      case kHatchPath: {  // as the reader extends it
+        const int step = int(e.Val4);
+        if (step == 1) box.AddBulge(c0.first, c0.second, e.Val1, e.Val2, e.Val3);
+        if (step == 4)
+          box.AddCubic(c0.first, c0.second, c1.first, c1.second, c2.first, c2.second, e.Val1,
+                       e.Val2);
+        if (step == 2) c1 = {double(e.Val1), double(e.Val2)};
+        if (step == 3) c2 = {double(e.Val1), double(e.Val2)};
+        if (step == 0 || step == 1 || step == 4) {
+          box.Add(e.Val1, e.Val2);
+          c0 = {double(e.Val1), double(e.Val2)};
+        }
+        break;
+      }
       case kSolidEnd:
         box.Add(head.Val1, head.Val2), box.Add(head.Val3, head.Val4);
         box.Add(e.Val1, e.Val2), box.Add(e.Val3, e.Val4);
@@ -156,6 +172,7 @@ void Move(ENTITA& e, double dx, double dy) {
   switch (e.Ch1) {
     case kLine:
     case kEdge:
+    case kHatchPath:
     case kSolid:
     case kFace:
     case kSolidEnd:

@@ -488,3 +488,25 @@ TEST(Spline, DrawnAsItsCurve) {
   EXPECT_NE(f.find(" 20 0\""), std::string::npos) << f;
   EXPECT_NEAR(fit.extent.y1, 10, 1e-9);  // level at its middle point, by symmetry
 }
+
+// A solid HATCH is filled, its inner loops holes; a pattern HATCH shows its boundary.
+TEST(Hatch, SolidFilledPatternOutlined) {
+  const std::string loops =
+      "91\n2\n"
+      "92\n2\n72\n0\n73\n1\n93\n4\n10\n0\n20\n0\n10\n40\n20\n0\n10\n40\n20\n40\n10\n0\n20\n40\n"
+      "97\n0\n"
+      "92\n1\n93\n1\n72\n2\n10\n20\n20\n20\n40\n5\n50\n0\n51\n360\n73\n1\n97\n0\n";
+  for (int solid : {1, 0}) {
+    Read d("0\nHATCH\n8\n0\n62\n1\n10\n0\n20\n0\n30\n0\n2\n" +
+           std::string(solid ? "SOLID" : "ANSI31") + "\n70\n" + std::to_string(solid) +
+           "\n71\n0\n" + loops + "75\n0\n76\n1\n98\n0\n");
+    const std::string svg = d.Svg();
+    EXPECT_TRUE(d.result.skipped.empty());
+    EXPECT_NE(svg.find("<path d=\"M 0 0 L 40 0 L 40 40 L 0 40 L 0 0 Z M 25 20 A 5 5"),
+              std::string::npos)
+        << svg;
+    EXPECT_EQ(svg.find("fill-rule:evenodd") != std::string::npos, solid == 1) << svg;
+    EXPECT_EQ(d.extent.x1, 40);
+    EXPECT_EQ(d.extent.y1, 40);
+  }
+}

@@ -75,9 +75,10 @@ TEST_F(Drawing, EveryEntityBecomesRecordsInFileOrder) {
   std::vector<ENTITA> r = All(list_, &texts);
   std::string kinds;
   for (const ENTITA& e : r) kinds += e.Ch1;
-  EXPECT_EQ(kinds, "BLLAPVVVTtMIi");
-  EXPECT_EQ(read_.entities, 7);  // the block's line, then LINE ARC LWPOLYLINE TEXT MTEXT INSERT
-  EXPECT_EQ(read_.skipped.at("HATCH"), 1);
+  EXPECT_EQ(kinds, "BLLAPVVVTtMIiH");
+  // The block's line, then LINE ARC LWPOLYLINE TEXT MTEXT INSERT HATCH (of no loops).
+  EXPECT_EQ(read_.entities, 8);
+  EXPECT_TRUE(read_.skipped.empty());
 
   EXPECT_EQ(texts[0], "BOX");  // block head: name and base point
   EXPECT_EQ(double(r[0].Val1), 1.0);
@@ -135,14 +136,14 @@ TEST_F(Drawing, SelectionMarksInPlaceAndCopiesCarryTheirTexts) {
   EXPECT_EQ(c.copies, 1);
   std::vector<std::string> texts;
   std::vector<ENTITA> r = All(list_, &texts);
-  ASSERT_EQ(r.size(), 15u);  // the TEXT and its continuation copied
+  ASSERT_EQ(r.size(), 16u);  // the TEXT and its continuation copied
   EXPECT_TRUE(Flags(r[8]) & kSelected);
-  EXPECT_TRUE(Flags(r[13]) & kCopy);
-  EXPECT_FALSE(Flags(r[13]) & kSelected);
-  EXPECT_EQ(double(r[13].Val1), 105.0);
-  EXPECT_EQ(texts[13], texts[8]);
-  EXPECT_EQ(r[14].Ch1, kTextEnd);
-  EXPECT_EQ(r[14].IVal, 13);
+  EXPECT_TRUE(Flags(r[14]) & kCopy);
+  EXPECT_FALSE(Flags(r[14]) & kSelected);
+  EXPECT_EQ(double(r[14].Val1), 105.0);
+  EXPECT_EQ(texts[14], texts[8]);
+  EXPECT_EQ(r[15].Ch1, kTextEnd);
+  EXPECT_EQ(r[15].IVal, 14);
 }
 
 TEST(Sample, BuiltInDrawingRendersToWellFormedSvg) {
