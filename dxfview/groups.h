@@ -44,9 +44,13 @@ class Groups {
 struct EntityGroups {
   Groups last, current;
   bool last_vertex = false, current_vertex = false;  // a VERTEX
+  std::string last_name, current_name;               // group 2: the block a DIMENSION draws
   void Take(unsigned code, const std::string& value) {
+    if (code == 2 && current_name.empty()) current_name = value;
     if (code == 0) {
       last = current, last_vertex = current_vertex;
+      last_name.swap(current_name);
+      current_name.clear();
       current = Groups(), current_vertex = value == "VERTEX";
     } else {
       current.Set(code, value);

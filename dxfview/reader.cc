@@ -300,27 +300,17 @@ class Reader : public DL_CreationAdapter {
     }
   }
   void addImage(const DL_ImageData&) override { NotDrawn("IMAGE"); }
-  void addDimAlign(const DL_DimensionData&, const DL_DimAlignedData&) override {
-    NotDrawn("DIMENSION");
-  }
-  void addDimLinear(const DL_DimensionData&, const DL_DimLinearData&) override {
-    NotDrawn("DIMENSION");
-  }
-  void addDimRadial(const DL_DimensionData&, const DL_DimRadialData&) override {
-    NotDrawn("DIMENSION");
-  }
+  void addDimAlign(const DL_DimensionData&, const DL_DimAlignedData&) override { Dimension(); }
+  void addDimLinear(const DL_DimensionData&, const DL_DimLinearData&) override { Dimension(); }
+  void addDimRadial(const DL_DimensionData&, const DL_DimRadialData&) override { Dimension(); }
   void addDimDiametric(const DL_DimensionData&, const DL_DimDiametricData&) override {
-    NotDrawn("DIMENSION");
+    Dimension();
   }
-  void addDimAngular(const DL_DimensionData&, const DL_DimAngular2LData&) override {
-    NotDrawn("DIMENSION");
-  }
+  void addDimAngular(const DL_DimensionData&, const DL_DimAngular2LData&) override { Dimension(); }
   void addDimAngular3P(const DL_DimensionData&, const DL_DimAngular3PData&) override {
-    NotDrawn("DIMENSION");
+    Dimension();
   }
-  void addDimOrdinate(const DL_DimensionData&, const DL_DimOrdinateData&) override {
-    NotDrawn("DIMENSION");
-  }
+  void addDimOrdinate(const DL_DimensionData&, const DL_DimOrdinateData&) override { Dimension(); }
 
  private:
   // The box that the current entity extends: model space, or the block being defined; none
@@ -403,9 +393,10 @@ class Reader : public DL_CreationAdapter {
     }
     ++out_.entities;
     std::string decoded;
-    if (text != nullptr && code_page_ != nullptr && !utf8_ && kind != kInsert)
+    if (text != nullptr && code_page_ != nullptr && !utf8_ && kind != kInsert && kind != kDimension)
       text = &(decoded = FromCodePage(*text, code_page_));
-    return Put(kind, v1, v2, v3, v4, v5, kind == kInsert ? link : LayerIndex(attributes.getLayer()),
+    return Put(kind, v1, v2, v3, v4, v5,
+               kind == kInsert || kind == kDimension ? link : LayerIndex(attributes.getLayer()),
                text ? *text : std::string(), text != nullptr, extra);
   }
   void Poly(double count, unsigned char flags) {
@@ -481,6 +472,19 @@ class Reader : public DL_CreationAdapter {
                             points[i - 2].second, points[i - 1].first, points[i - 1].second,
                             points[i].first, points[i].second);
     }
+  }
+  // A dimension is drawn as the anonymous block it names, as it stands; one that names none
+  // draws nothing.
+  void Dimension() {
+    Sync();
+    const std::string name = groups_.last_name;
+    const std::int32_t b = name.empty() ? -1 : BlockIndex(name);
+    const std::int32_t owner = Entity(kDimension, 0, 0, 1, 1, 0, b, &name);
+    if (owner < 0) return;
+    Put(kInsertEnd, 1, 1, 0, 0, LayerIndex(attributes.getLayer()), owner);
+    auto it = boxes_.find(b);
+    if (it != boxes_.end())
+      Extent().Add(it->second.Inserted(base_[b].first, base_[b].second, 0, 0, 1, 1, 0));
   }
   // A point of a hatch's boundary: a new loop, or a piece to it.
   void HatchTo(double x, double y, double bulge, bool start) {

@@ -32,14 +32,15 @@ enum Kind : char {
   kMText = 'M',       // x y height degrees attachment (1-9, +16 upside down); text
   kInsert = 'I',      // x y x-scale y-scale degrees; IVal block; text block name; then
   kInsertEnd = 'i',   // columns rows column-spacing row-spacing layer (MINSERT's grid)
-  kPoint = 'O',       // x y
-  kSolid = 'S',       // x1 y1 x2 y2; then kSolidEnd
-  kSolidEnd = 's',    // x3 y3 x4 y4
-  kHatch = 'H',       // solid (1: filled; 0: a pattern, drawn as its boundary); then
-  kHatchPath = 'h',   // x y bulge step: its boundary paths, step 0 starting a loop at (x, y),
-                      // 1 a straight or bulged piece to it, 2 and 3 a cubic's controls, 4 its end
-  kFace = 'F',        // x1 y1 x2 y2 hidden-edges (3DFACE group 70); then kSolidEnd
-  kBlock = 'B',       // base-x base-y; IVal block index; text name. Its entities follow.
+  kDimension = 'D',  // as kInsert (0 0 1 1 0): the anonymous block of its geometry; then kInsertEnd
+  kPoint = 'O',      // x y
+  kSolid = 'S',      // x1 y1 x2 y2; then kSolidEnd
+  kSolidEnd = 's',   // x3 y3 x4 y4
+  kHatch = 'H',      // solid (1: filled; 0: a pattern, drawn as its boundary); then
+  kHatchPath = 'h',  // x y bulge step: its boundary paths, step 0 starting a loop at (x, y),
+                     // 1 a straight or bulged piece to it, 2 and 3 a cubic's controls, 4 its end
+  kFace = 'F',       // x1 y1 x2 y2 hidden-edges (3DFACE group 70); then kSolidEnd
+  kBlock = 'B',      // base-x base-y; IVal block index; text name. Its entities follow.
 };
 
 enum Flag : unsigned char {
@@ -80,6 +81,8 @@ inline const char* KindName(char kind, unsigned char flags) {
       return "mtext";
     case kInsert:
       return "insert";
+    case kDimension:
+      return "dimension";
     case kPoint:
       return "point";
     case kSolid:

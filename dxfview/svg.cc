@@ -76,6 +76,7 @@ class SvgWriter {
       case kSolid:
       case kFace:
       case kInsert:
+      case kDimension:
         head_ = e;
         break;
       case kEllipseEnd:
@@ -161,6 +162,7 @@ class SvgWriter {
   // A <use> of the block per copy of the grid. The insert's colour is the block's currentColor;
   // its layer's colour the stroke and fill that the block's layer-0 elements inherit.
   void Insert(const ENTITA& h, const ENTITA& grid) {
+    if (h.Ch1 == kDimension && base_.find(h.IVal) == base_.end()) return;  // no block of its own
     const auto b = base_[h.IVal];
     const auto layer = std::int32_t(grid.Val5);
     const std::string colour = Colour(h, layer);

@@ -11,7 +11,7 @@ bool Inside(const Box& w, double x, double y) {
   return x >= w.x0 && x <= w.x1 && y >= w.y0 && y <= w.y1;
 }
 bool HasText(char k) {
-  return k == kText || k == kMText || k == kInsert || k == kBlock;
+  return k == kText || k == kMText || k == kInsert || k == kDimension || k == kBlock;
 }
 
 }  // namespace
@@ -60,6 +60,7 @@ Box Extent(DISPLIST& list, Counts* counts, const Progress& progress) {
       case kSolid:
       case kFace:
       case kInsert:
+      case kDimension:
         head = e;
         break;
       case kText:
@@ -185,6 +186,7 @@ void Move(ENTITA& e, double dx, double dy) {
     case kText:
     case kMText:
     case kInsert:
+    case kDimension:
     case kVertex:
     case kTextEnd:
       e.Val1 += dx, e.Val2 += dy;

@@ -510,3 +510,18 @@ TEST(Hatch, SolidFilledPatternOutlined) {
     EXPECT_EQ(d.extent.y1, 40);
   }
 }
+
+// A DIMENSION is drawn as the anonymous block of its geometry.
+TEST(Dimension, DrawnAsTheBlockItNames) {
+  Read d(
+      "0\nDIMENSION\n8\n0\n2\n*D1\n10\n0\n20\n0\n11\n5\n21\n1\n70\n0\n"
+      "13\n0\n23\n0\n14\n10\n24\n0\n",
+      "",
+      "0\nBLOCK\n8\n0\n2\nOTHER\n70\n0\n10\n0\n20\n0\n0\nENDBLK\n8\n0\n"
+      "0\nBLOCK\n8\n0\n2\n*D1\n70\n1\n10\n0\n20\n0\n"
+      "0\nLINE\n8\n0\n10\n0\n20\n2\n11\n10\n21\n2\n0\nENDBLK\n8\n0\n");
+  EXPECT_TRUE(d.result.skipped.empty());
+  EXPECT_EQ(Count(d.Svg(), "<use href=\"#b1\""), 1);  // its block, not its layer
+  EXPECT_EQ(d.extent.x1, 10);
+  EXPECT_EQ(d.extent.y1, 2);
+}

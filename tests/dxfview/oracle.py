@@ -39,8 +39,8 @@ KIND = {"LINE": "line", "ARC": "arc", "CIRCLE": "circle", "ELLIPSE": "ellipse",
         "LWPOLYLINE": "polyline", "POLYLINE": "polyline", "LEADER": "polyline",
         "SPLINE": "spline", "TEXT": "text", "ATTRIB": "text", "MTEXT": "mtext",
         "INSERT": "insert", "POINT": "point", "SOLID": "solid", "TRACE": "solid",
-        "3DFACE": "3dface", "HATCH": "hatch"}
-SKIPPED = {"DIMENSION", "IMAGE", "XLINE", "RAY"}  # read by dxflib, not drawn
+        "3DFACE": "3dface", "HATCH": "hatch", "DIMENSION": "dimension"}
+SKIPPED = {"IMAGE", "XLINE", "RAY"}  # read by dxflib, not drawn
 NO_EXTENT = {"XLINE", "RAY", "IMAGE"}
 
 
