@@ -1,5 +1,6 @@
 // The few group codes of each entity that dxfview takes from the file itself, where what dxflib
-// hands over loses them (MTEXT's direction, 3DFACE's invisible edges, a mesh's faces).
+// hands over loses them (MTEXT's direction, 3DFACE's invisible edges, a mesh's faces, a
+// polyline's width).
 #ifndef DXFVIEW_GROUPS_H_
 #define DXFVIEW_GROUPS_H_
 
@@ -11,16 +12,23 @@ namespace dxfview {
 // The groups of one entity, by code, for the codes kept.
 class Groups {
  public:
-  static constexpr unsigned kKept[] = {11, 21, 50, 67, 70, 71, 72, 73, 74};
+  static constexpr unsigned kKept[] = {11, 21, 40, 41, 43, 50, 67, 70, 71, 72, 73, 74};
   bool has(unsigned code) const { return (present_ & Bit(code)) != 0; }
+  // The code came again with another value (an LWPOLYLINE's widths, vertex by vertex).
+  bool varies(unsigned code) const { return (varied_ & Bit(code)) != 0; }
   double value(unsigned code, double otherwise = 0) const {
     const int i = Index(code);
     return i >= 0 && has(code) ? values_[i] : otherwise;
   }
   void Set(unsigned code, const std::string& text) {
     const int i = Index(code);
-    if (i < 0 || has(code)) return;  // the first of a code is the entity's own
-    values_[i] = std::strtod(text.c_str(), nullptr);
+    if (i < 0) return;
+    const double v = std::strtod(text.c_str(), nullptr);
+    if (has(code)) {  // the first of a code is the entity's own
+      if (v != values_[i]) varied_ |= Bit(code);
+      return;
+    }
+    values_[i] = v;
     present_ |= Bit(code);
   }
 
@@ -35,7 +43,7 @@ class Groups {
     return i < 0 ? 0 : 1u << i;
   }
   double values_[sizeof kKept / sizeof kKept[0]] = {};
-  unsigned present_ = 0;
+  unsigned present_ = 0, varied_ = 0;
 };
 
 // dxflib shows each group before it acts on it, and acts on an entity when the group 0 of the

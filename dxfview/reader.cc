@@ -148,7 +148,14 @@ class Reader : public DL_CreationAdapter {
     poly_ocs_ = (d.flags & (8 | 16 | 64)) ? Ocs() : Extrusion();
     poly_z_ = (d.flags & (8 | 16 | 64)) ? 0 : getExtrusion()->getElevation();
     const bool mesh = (d.flags & (16 | 64)) != 0;
-    Poly(double(d.number), (d.flags & 1) && !mesh ? kClosed : 0);
+    // A width the whole polyline keeps: an LWPOLYLINE's constant width (43), or start and end
+    // widths (40, 41) that do not change; one that changes along the polyline is not drawn.
+    const Groups& g = groups_.last;
+    double width = g.value(43);
+    if (!g.has(43) && g.has(40) && !g.varies(40) && !g.varies(41) &&
+        g.value(41, g.value(40)) == g.value(40))
+      width = g.value(40);
+    Poly(double(d.number), (d.flags & 1) && !mesh ? kClosed : 0, width > 0 ? width : 0);
     // A mesh is drawn as its edges: its head, then one record per edge.
     if (d.flags & 16)
       mesh_.StartGrid(long(d.m), long(d.n), (d.flags & 1) != 0, (d.flags & 32) != 0);
@@ -399,8 +406,8 @@ class Reader : public DL_CreationAdapter {
                kind == kInsert || kind == kDimension ? link : LayerIndex(attributes.getLayer()),
                text ? *text : std::string(), text != nullptr, extra);
   }
-  void Poly(double count, unsigned char flags) {
-    poly_ = Entity(kPoly, count, 0, 0, 0, 0, 0, nullptr, flags);
+  void Poly(double count, unsigned char flags, double width = 0) {
+    poly_ = Entity(kPoly, count, width, 0, 0, 0, 0, nullptr, flags);
     poly_box_ = &Extent();  // its vertices and closing segment extend the box it began in
     have_last_ = false;
     closed_ = (flags & kClosed) != 0;

@@ -23,7 +23,7 @@ enum Kind : char {
   kCircle = 'C',      // cx cy r
   kEllipse = 'E',     // cx cy major-x major-y ratio; then kEllipseEnd
   kEllipseEnd = 'e',  // start-param end-param (radians)
-  kPoly = 'P',        // vertex-count; then that many kVertex
+  kPoly = 'P',        // vertex-count width; then that many kVertex
   kVertex = 'V',      // x y bulge
   kEdge = 'g',        // x0 y0 x1 y1: an edge of a mesh, which has these instead of vertices
   kText = 'T',        // x y height degrees justification (h + 8*v); text; then

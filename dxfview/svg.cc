@@ -330,7 +330,11 @@ class SvgWriter {
     }
     ENTITA style = poly_;
     if (poly_selected_) style.Ch4 = char(Flags(style) | kSelected);
-    std::fprintf(out_, "<path d=\"%s\" %s/>\n", path_.c_str(), Style(style).c_str());
+    char width[64] = "";
+    if (poly_.Val2 > 0 && !(Flags(poly_) & kSpline))  // a wide polyline: a band of its width
+      std::snprintf(width, sizeof width, " style=\"stroke-width:%.9g; stroke-linecap:butt\"",
+                    double(poly_.Val2));
+    std::fprintf(out_, "<path d=\"%s\" %s%s/>\n", path_.c_str(), Style(style).c_str(), width);
   }
   // A TEXT (with its continuation end) or an MTEXT.
   void Text(const ENTITA& e, const char* raw, const ENTITA* end = nullptr) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -524,4 +525,30 @@ TEST(Dimension, DrawnAsTheBlockItNames) {
   EXPECT_EQ(Count(d.Svg(), "<use href=\"#b1\""), 1);  // its block, not its layer
   EXPECT_EQ(d.extent.x1, 10);
   EXPECT_EQ(d.extent.y1, 2);
+}
+
+// A polyline's constant width is drawn: a band that wide.
+TEST(Polyline, ConstantWidthIsDrawn) {
+  struct Case {
+    std::string entity;
+    const char* width;  // null: none drawn
+  } cases[] = {
+      {"0\nLWPOLYLINE\n8\n0\n90\n2\n70\n0\n43\n3\n10\n0\n20\n0\n10\n10\n20\n0\n", "3"},
+      {"0\nLWPOLYLINE\n8\n0\n90\n2\n70\n0\n10\n0\n20\n0\n40\n6\n41\n1\n10\n10\n20\n0\n40\n1\n41\n1"
+       "\n",
+       nullptr},  // it changes along the polyline
+      {"0\nPOLYLINE\n8\n0\n66\n1\n10\n0\n20\n0\n30\n0\n70\n0\n40\n2\n41\n2\n" + Vertex(0, 0, 0) +
+           Vertex(10, 0, 0) + "0\nSEQEND\n8\n0\n",
+       "2"},
+  };
+  for (const Case& c : cases) {
+    const std::string svg = Read(c.entity).Svg();
+    const std::size_t at = svg.find("style=\"stroke-width:");
+    if (c.width == nullptr) {
+      EXPECT_EQ(at, std::string::npos) << svg;
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << svg;
+    EXPECT_EQ(svg.compare(at + 20, std::strlen(c.width) + 1, std::string(c.width) + ";"), 0) << svg;
+  }
 }
