@@ -23,6 +23,7 @@
 #include <exception>
 #include <istream>
 #include <memory>
+#include <vector>
 
 #include "utf8.h"
 
@@ -76,6 +77,25 @@ class Reader : public DL_CreationAdapter {
     Layer& layer = out_.layers[std::size_t(LayerIndex(d.name))];
     layer.colour = LayerColour(attributes.getColor());
     layer.hidden = attributes.getColor() < 0 || (d.flags & 1) != 0;
+    layer.linetype = LinetypeIndex(attributes.getLinetype());
+  }
+
+  // The linetypes go into the list as records of their own, ahead of the entities that use
+  // them; their dashes scaled by $LTSCALE, which the header gives first.
+  void setVariableDouble(const std::string& key, double value, int) override {
+    if (key == "$LTSCALE" && value > 0 && std::isfinite(value)) ltscale_ = value;
+  }
+  // dxflib hands over a linetype's dashes as it reads them, before the linetype itself.
+  void addLinetypeDash(double length) override {
+    if (dashes_.size() < 64) dashes_.push_back(length * ltscale_);
+  }
+  void addLinetype(const DL_LinetypeData& d) override {
+    const int index = LinetypeIndex(d.name);
+    if (index > 0) {
+      Append(kLinetype, 0, 0, index, double(dashes_.size()), 0, 0, 0, 0, nullptr);
+      for (double length : dashes_) Append(kLinetypeDash, 0, 0, length, 0, 0, 0, 0, 0, nullptr);
+    }
+    dashes_.clear();
   }
   void addBlock(const DL_BlockData& d) override {
     ClosePoly();
@@ -343,6 +363,21 @@ class Reader : public DL_CreationAdapter {
     last_layer_name_ = name;
     return last_layer_ = it.first->second;
   }
+  // A linetype's index: 0 for none, CONTINUOUS, BYBLOCK and BYLAYER (resolved by the caller);
+  // 1 to 255 for the others, in order of first sight.
+  int LinetypeIndex(const std::string& name) {
+    const std::string key = Key(name);
+    if (key.empty() || key == "CONTINUOUS" || key == "BYBLOCK" || key == "BYLAYER") return 0;
+    const auto it = linetype_.emplace(key, int(linetype_.size()) + 1);
+    return it.first->second <= 255 ? it.first->second : 0;
+  }
+  // The current entity's linetype, its layer's when BYLAYER.
+  int EntityLinetype() {
+    const std::string name = attributes.getLinetype();
+    if (name.empty() || Key(name) == "BYLAYER")
+      return out_.layers[std::size_t(LayerIndex(attributes.getLayer()))].linetype;
+    return LinetypeIndex(name);
+  }
   std::int32_t BlockIndex(const std::string& name) {
     auto it = block_index_.emplace(Key(name), std::int32_t(block_index_.size()));
     return it.first->second;
@@ -363,19 +398,21 @@ class Reader : public DL_CreationAdapter {
     if (colour < 0 || colour > 255) flags |= kByLayer, colour = 0;  // 256: by layer
     if (out_.layers[std::size_t(LayerIndex(attributes.getLayer()))].hidden) flags |= kHidden;
     if (kind == kPoly) poly_colour_ = char(colour), poly_flags_ = flags;  // for its mesh edges
+    const char linetype = Continues(kind) ? 0 : char(EntityLinetype());
     std::string t = text;
     if (with_text && t.size() > kMaxText) {
       t.resize(Utf8Cut(t.data(), t.size(), kMaxText));
       ++out_.texts_cut;
     }
     if (with_text) out_.text_bytes += long(t.size());
-    return Append(kind, char(colour), flags, v1, v2, v3, v4, v5, link, with_text ? &t[0] : nullptr);
+    return Append(kind, char(colour), flags, v1, v2, v3, v4, v5, link, with_text ? &t[0] : nullptr,
+                  linetype);
   }
   std::int32_t Append(char kind, char colour, unsigned char flags, double v1, double v2, double v3,
-                      double v4, double v5, std::int32_t link, char* text) {
+                      double v4, double v5, std::int32_t link, char* text, char linetype = 0) {
     if (!InRange(v1) || !InRange(v2) || !InRange(v3) || !InRange(v4) || !InRange(v5)) return -1;
     list_.ClearErr();
-    list_.Add(kind, 0, colour, char(flags), v1, v2, v3, v4, v5, link, text);
+    list_.Add(kind, linetype, colour, char(flags), v1, v2, v3, v4, v5, link, text);
     const int err = list_.GetErr();
     if (err != DL_OK && err != DL_ERR_TEXTCUT) {
       if (out_.list_error == DL_OK) out_.list_error = err;
@@ -529,6 +566,9 @@ class Reader : public DL_CreationAdapter {
   DISPLIST& list_;
   ReadResult& out_;
   std::map<std::string, std::int32_t> layer_, block_index_;  // by Key
+  std::map<std::string, int> linetype_;                      // by Key
+  double ltscale_ = 1;
+  std::vector<double> dashes_;  // of the linetype being read
   std::string last_layer_name_;
   std::int32_t last_layer_ = -1;
   Box discard_;

@@ -20,6 +20,7 @@ struct Layer {
   std::string name;
   int colour = 7;       // ACI
   bool hidden = false;  // off or frozen
+  int linetype = 0;     // its linetype's index (0: continuous)
 };
 
 // Coordinates, sizes, scales and angles beyond this are taken as damage, not geometry.

@@ -1,6 +1,6 @@
 // How dxfview keeps drawing entities as display-list records.
 //
-//   Ch1  kind (below)           Ch2  unused
+//   Ch1  kind (below)           Ch2  linetype (0: continuous; else a kLinetype's index, to 255)
 //   Ch3  colour (ACI 0-255)     Ch4  flags (below)
 //   Val1..Val5  geometry, per kind
 //   IVal  an entity's layer index (an insert's is in its kInsertEnd, as it names its block
@@ -41,6 +41,8 @@ enum Kind : char {
                      // 1 a straight or bulged piece to it, 2 and 3 a cubic's controls, 4 its end
   kFace = 'F',       // x1 y1 x2 y2 hidden-edges (3DFACE group 70); then kSolidEnd
   kBlock = 'B',      // base-x base-y; IVal block index; text name. Its entities follow.
+  kLinetype = 'Y',   // index dash-count: an LTYPE table entry; then one kLinetypeDash each
+  kLinetypeDash = 'y',  // length (scaled by $LTSCALE; negative a gap, 0 a dot)
 };
 
 enum Flag : unsigned char {
@@ -55,7 +57,7 @@ enum Flag : unsigned char {
 
 inline bool Continues(char kind) {
   return kind == kVertex || kind == kEllipseEnd || kind == kSolidEnd || kind == kInsertEnd ||
-         kind == kTextEnd || kind == kEdge || kind == kHatchPath;
+         kind == kTextEnd || kind == kEdge || kind == kHatchPath || kind == kLinetypeDash;
 }
 inline unsigned char Flags(const ENTITA& e) {
   return static_cast<unsigned char>(e.Ch4);

@@ -113,6 +113,13 @@ class SvgWriter {
       case kHatchPath:
         HatchPath(e);
         break;
+      case kLinetype:
+        linetype_ = int(e.Val1);
+        dashes_[linetype_].clear();
+        break;
+      case kLinetypeDash:
+        Dash(e.Val1);
+        break;
       case kPoint:
         std::fprintf(out_, "<circle cx=\"%.9g\" cy=\"%.9g\" r=\"%.9g\" %s style=\"fill:%s\"/>\n",
                      e.Val1, e.Val2, point_r_, Style(e).c_str(), Fill(e).c_str());
@@ -156,8 +163,34 @@ class SvgWriter {
   }
   std::string Style(const ENTITA& e) const {
     const std::string c = Colour(e);
-    return (c.empty() ? "" : "stroke=\"" + c + "\"") +
+    std::string dashes;
+    const auto it = dashes_.find(static_cast<unsigned char>(e.Ch2));
+    if (e.Ch2 != 0 && it != dashes_.end() && !it->second.empty())
+      dashes = " stroke-dasharray=\"" + DashArray(it->second) + "\"";
+    return (c.empty() ? "" : "stroke=\"" + c + "\"") + dashes +
            ((Flags(e) & kSelected) ? " class=\"sel\"" : "");
+  }
+  // A linetype's dashes as SVG's dash array: dashes and gaps in turn, from a dash (a dot is a
+  // dash of no length, drawn by the round cap).
+  void Dash(double length) {
+    if (linetype_ <= 0) return;
+    std::vector<double>& d = dashes_[linetype_];
+    const bool gap = length < 0;
+    if (d.empty() && gap) d.push_back(0);
+    if (!d.empty() && (d.size() % 2 == 0) == gap)
+      d.back() += std::fabs(length);  // two dashes, or two gaps, in a row
+    else
+      d.push_back(std::fabs(length));
+  }
+  static std::string DashArray(const std::vector<double>& d) {
+    std::string out;
+    char buf[32];
+    for (double v : d) {
+      std::snprintf(buf, sizeof buf, "%s%.9g", out.empty() ? "" : " ", v);
+      out += buf;
+    }
+    if (d.size() % 2 == 1) out += " 0";  // ends with a dash: no gap before the next turn
+    return out;
   }
   // A <use> of the block per copy of the grid. The insert's colour is the block's currentColor;
   // its layer's colour the stroke and fill that the block's layer-0 elements inherit.
@@ -404,6 +437,8 @@ class SvgWriter {
   bool in_block_ = false, in_poly_ = false, poly_selected_ = false, hidden_ = false;
   long edges_ = 0, spline_n_ = 0;
   ENTITA hatch_{};
+  std::map<int, std::vector<double>> dashes_;  // by linetype index
+  int linetype_ = 0;
   std::string hatch_path_;
   bool in_hatch_ = false;
   double hx_ = 0, hy_ = 0;

@@ -77,6 +77,8 @@ Box Extent(DISPLIST& list, Counts* counts, const Progress& progress) {
         box.Add(e.Val1, e.Val2), box.Add(e.Val3, e.Val4);
         break;
       case kHatch:  // its boundary follows
+      case kLinetype:
+      case kLinetypeDash:
         break;
       case kHatchPath: {  // as the reader extends it
         const int step = int(e.Val4);
@@ -148,7 +150,7 @@ Counts Select(DISPLIST& list, const Box& window, const Progress& progress) {
   c.records = Walk(list, progress, [&](ENTITA* r, long) {
     const char k = r->Ch1;
     if (k != kVertex && any_vertex) ++c.selected, any_vertex = false;
-    if ((Flags(*r) & kInBlock) || k == kBlock) return;
+    if ((Flags(*r) & kInBlock) || k == kBlock || k == kLinetype) return;
     if (Continues(k) && k != kVertex) {
       if (head_selected) r->Ch4 = char(Flags(*r) | kSelected);
       return;

@@ -552,3 +552,51 @@ TEST(Polyline, ConstantWidthIsDrawn) {
     EXPECT_EQ(svg.compare(at + 20, std::strlen(c.width) + 1, std::string(c.width) + ";"), 0) << svg;
   }
 }
+
+// A linetype's dashes (the LTYPE table, scaled by $LTSCALE) are drawn, whether the entity names
+// it or its layer does.
+TEST(Linetype, DashesFromTheTableScaled) {
+  const std::string header = "0\nSECTION\n2\nHEADER\n9\n$LTSCALE\n40\n2\n0\nENDSEC\n";
+  const std::string tables =
+      "0\nTABLE\n2\nLTYPE\n0\nLTYPE\n2\nDASHED\n70\n0\n3\n_ _\n72\n65\n73\n2\n40\n0.75\n"
+      "49\n0.5\n74\n0\n49\n-0.25\n74\n0\n"
+      "0\nLTYPE\n2\nDOT\n70\n0\n3\n.\n72\n65\n73\n2\n40\n0.2\n49\n0\n74\n0\n49\n-0.2\n74\n0\n"
+      "0\nENDTAB\n"
+      "0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nHIDDEN\n70\n0\n62\n1\n6\nDASHED\n0\nENDTAB\n";
+  const std::string entities =
+      "0\nLINE\n8\n0\n6\nDASHED\n10\n0\n20\n0\n11\n10\n21\n0\n"
+      "0\nLINE\n8\nHIDDEN\n10\n0\n20\n1\n11\n10\n21\n1\n"
+      "0\nLINE\n8\n0\n6\nDOT\n10\n0\n20\n2\n11\n10\n21\n2\n"
+      "0\nLINE\n8\n0\n6\nCONTINUOUS\n10\n0\n20\n3\n11\n10\n21\n3\n";
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string path =
+      std::string(tmp && *tmp ? tmp : "/tmp") + "/" + std::to_string(getpid()) + "-ltype.dxf";
+  std::ofstream(path) << header << "0\nSECTION\n2\nTABLES\n"
+                      << tables << "0\nENDSEC\n"
+                      << "0\nSECTION\n2\nENTITIES\n"
+                      << entities << "0\nENDSEC\n0\nEOF\n";
+  DISPLIST list;
+  const ReadResult read = ReadDxf(path, list);
+  std::remove(path.c_str());
+  ASSERT_TRUE(read.ok);
+  EXPECT_EQ(read.entities, 4);
+  Counts c;
+  const Box extent = Extent(list, &c, nullptr);
+  EXPECT_EQ(c.entities, 4);
+  EXPECT_EQ(extent.x0, 0);
+  FILE* f = std::tmpfile();
+  Render(list, read.layers, extent, f, nullptr);
+  std::rewind(f);
+  std::string svg;
+  for (int ch; (ch = std::fgetc(f)) != EOF;) svg += char(ch);
+  std::fclose(f);
+  std::vector<std::string> dashes;
+  for (std::size_t at = svg.find("<line"); at != std::string::npos;
+       at = svg.find("<line", at + 1)) {
+    const std::string tag = svg.substr(at, svg.find('>', at) - at);
+    const std::size_t d = tag.find("stroke-dasharray=\"");
+    dashes.push_back(d == std::string::npos ? ""
+                                            : tag.substr(d + 18, tag.find('"', d + 18) - d - 18));
+  }
+  EXPECT_EQ(dashes, (std::vector<std::string>{"1 0.5", "1 0.5", "0 0.4", ""}));
+}
