@@ -227,7 +227,9 @@ class Reader : public DL_CreationAdapter {
         g.has(11) || g.has(21) ? std::atan2(g.value(21), g.value(11)) * 180 / kPi : g.value(50);
     // Its point and direction are the world's; a mirrored extrusion turns it upside down.
     const int attachment = Within(d.attachmentPoint, 1, 9, 1) + (Extrusion().Mirrored() ? 16 : 0);
-    if (Entity(kMText, d.ipx, d.ipy, d.height, deg, attachment, 0, &text) < 0) return;
+    const std::int32_t owner = Entity(kMText, d.ipx, d.ipy, d.height, deg, attachment, 0, &text);
+    if (owner < 0) return;
+    Put(kMTextEnd, d.width > 0 && InRange(d.width) ? d.width : 0, 0, 0, 0, 0, owner);
     Extent().Add(d.ipx, d.ipy);
   }
   // An insert, then its grid (one copy unless a MINSERT) and its layer.

@@ -29,7 +29,8 @@ enum Kind : char {
   kText = 'T',        // x y height degrees justification (h + 8*v); text; then
   kTextEnd = 't',     // first-x first-y (the other end of an aligned or fit text) width-factor
                       // generation-flags (2 backwards, 4 upside down)
-  kMText = 'M',       // x y height degrees attachment (1-9, +16 upside down); text
+  kMText = 'M',       // x y height degrees attachment (1-9, +16 upside down); text; then
+  kMTextEnd = 'n',    // reference width (0: none), where its lines wrap
   kInsert = 'I',      // x y x-scale y-scale degrees; IVal block; text block name; then
   kInsertEnd = 'i',   // columns rows column-spacing row-spacing layer (MINSERT's grid)
   kDimension = 'D',  // as kInsert (0 0 1 1 0): the anonymous block of its geometry; then kInsertEnd
@@ -57,7 +58,8 @@ enum Flag : unsigned char {
 
 inline bool Continues(char kind) {
   return kind == kVertex || kind == kEllipseEnd || kind == kSolidEnd || kind == kInsertEnd ||
-         kind == kTextEnd || kind == kEdge || kind == kHatchPath || kind == kLinetypeDash;
+         kind == kTextEnd || kind == kEdge || kind == kHatchPath || kind == kLinetypeDash ||
+         kind == kMTextEnd;
 }
 inline unsigned char Flags(const ENTITA& e) {
   return static_cast<unsigned char>(e.Ch4);

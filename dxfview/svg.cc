@@ -131,8 +131,12 @@ class SvgWriter {
       case kTextEnd:
         Text(head_, text_.c_str(), &e);
         break;
-      case kMText:
-        Text(e, list.GetEntText(r));
+      case kMText:  // drawn with its continuation
+        head_ = e;
+        text_ = list.GetEntText(r);
+        break;
+      case kMTextEnd:
+        Text(head_, text_.c_str(), &e);
         break;
       case kInsertEnd:
         Insert(head_, e);
@@ -369,10 +373,35 @@ class SvgWriter {
                     double(poly_.Val2));
     std::fprintf(out_, "<path d=\"%s\" %s%s/>\n", path_.c_str(), Style(style).c_str(), width);
   }
-  // A TEXT (with its continuation end) or an MTEXT.
+  // Lines broken between words where they would pass width (in ems of the face).
+  static std::vector<std::string> Wrapped(const std::vector<std::string>& lines, double width) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines) {
+      std::string current;
+      std::size_t from = 0;
+      while (from <= line.size()) {
+        std::size_t to = line.find(' ', from);
+        if (to == std::string::npos) to = line.size();
+        const std::string word = line.substr(from, to - from);
+        const std::string longer = current.empty() ? word : current + " " + word;
+        if (!current.empty() && LineWidth(longer) > width) {
+          out.push_back(current);
+          current = word;
+        } else {
+          current = longer;
+        }
+        from = to + 1;
+      }
+      out.push_back(current);
+    }
+    return out;
+  }
+  // A TEXT or an MTEXT, with its continuation.
   void Text(const ENTITA& e, const char* raw, const ENTITA* end = nullptr) {
     const bool mtext = e.Ch1 == kMText;
-    const std::vector<std::string> lines = TextLines(raw, mtext);
+    std::vector<std::string> lines = TextLines(raw, mtext);
+    if (mtext && end != nullptr && end->Val1 > 0)
+      lines = Wrapped(lines, end->Val1 / ((e.Val3 > 0 ? e.Val3 : 1) / kCapHeight));
     const double h = e.Val3 > 0 ? e.Val3 : 1, size = h / kCapHeight, step = h * 5 / 3;
     double x = e.Val1, y = e.Val2, deg = e.Val4, sx = 1, sy = 1, x0 = 0;
     int col, row;  // 0 left/top .. 2 right/bottom; row 3: baseline

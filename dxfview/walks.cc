@@ -79,6 +79,7 @@ Box Extent(DISPLIST& list, Counts* counts, const Progress& progress) {
       case kHatch:  // its boundary follows
       case kLinetype:
       case kLinetypeDash:
+      case kMTextEnd:
         break;
       case kHatchPath: {  // as the reader extends it
         const int step = int(e.Val4);

@@ -600,3 +600,16 @@ TEST(Linetype, DashesFromTheTableScaled) {
   }
   EXPECT_EQ(dashes, (std::vector<std::string>{"1 0.5", "1 0.5", "0 0.4", ""}));
 }
+
+// MTEXT wraps at its reference width (group 41), between words.
+TEST(MText, WrapsAtItsReferenceWidth) {
+  Read d("0\nMTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n41\n10\n71\n1\n1\naaa bbb ccc ddd\\Pe\n");
+  const std::string svg = d.Svg();
+  EXPECT_NE(svg.find(">aaa bbb ccc</tspan>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find(">ddd</tspan>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find(">e</tspan>"), std::string::npos) << svg;
+  EXPECT_EQ(Count(svg, "<tspan"), 3);
+  EXPECT_EQ(d.extent.x1, 0);  // its anchor; the width is no point of it
+  Read unwrapped("0\nMTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n71\n1\n1\naaa bbb ccc ddd\n");  // no width
+  EXPECT_NE(unwrapped.Svg().find(">aaa bbb ccc ddd</tspan>"), std::string::npos);
+}

@@ -75,7 +75,7 @@ TEST_F(Drawing, EveryEntityBecomesRecordsInFileOrder) {
   std::vector<ENTITA> r = All(list_, &texts);
   std::string kinds;
   for (const ENTITA& e : r) kinds += e.Ch1;
-  EXPECT_EQ(kinds, "BLLAPVVVTtMIiH");
+  EXPECT_EQ(kinds, "BLLAPVVVTtMnIiH");
   // The block's line, then LINE ARC LWPOLYLINE TEXT MTEXT INSERT HATCH (of no loops).
   EXPECT_EQ(read_.entities, 8);
   EXPECT_TRUE(read_.skipped.empty());
@@ -105,11 +105,11 @@ TEST_F(Drawing, EveryEntityBecomesRecordsInFileOrder) {
   EXPECT_NEAR(double(r[8].Val4), 30.0, 1e-9);
   EXPECT_EQ(double(r[9].Val3), 1.0);              // its width factor
   EXPECT_EQ(texts[10], "first chunk \\Psecond");  // MTEXT chunks joined
-  EXPECT_EQ(texts[11], "BOX");
-  EXPECT_EQ(r[11].IVal, r[0].IVal);
-  EXPECT_EQ(double(r[12].Val1), 1.0);  // one column and row: not a MINSERT
-  EXPECT_EQ(double(r[12].Val5), 1.0);  // the insert's layer, WALLS
-  EXPECT_EQ(r[12].IVal, 11);
+  EXPECT_EQ(texts[12], "BOX");
+  EXPECT_EQ(r[12].IVal, r[0].IVal);
+  EXPECT_EQ(double(r[13].Val1), 1.0);  // one column and row: not a MINSERT
+  EXPECT_EQ(double(r[13].Val5), 1.0);  // the insert's layer, WALLS
+  EXPECT_EQ(r[13].IVal, 12);
 }
 
 TEST_F(Drawing, ExtentFromTheListEqualsTheParsers) {
@@ -136,14 +136,14 @@ TEST_F(Drawing, SelectionMarksInPlaceAndCopiesCarryTheirTexts) {
   EXPECT_EQ(c.copies, 1);
   std::vector<std::string> texts;
   std::vector<ENTITA> r = All(list_, &texts);
-  ASSERT_EQ(r.size(), 16u);  // the TEXT and its continuation copied
+  ASSERT_EQ(r.size(), 17u);  // the TEXT and its continuation copied
   EXPECT_TRUE(Flags(r[8]) & kSelected);
-  EXPECT_TRUE(Flags(r[14]) & kCopy);
-  EXPECT_FALSE(Flags(r[14]) & kSelected);
-  EXPECT_EQ(double(r[14].Val1), 105.0);
-  EXPECT_EQ(texts[14], texts[8]);
-  EXPECT_EQ(r[15].Ch1, kTextEnd);
-  EXPECT_EQ(r[15].IVal, 14);
+  EXPECT_TRUE(Flags(r[15]) & kCopy);
+  EXPECT_FALSE(Flags(r[15]) & kSelected);
+  EXPECT_EQ(double(r[15].Val1), 105.0);
+  EXPECT_EQ(texts[15], texts[8]);
+  EXPECT_EQ(r[16].Ch1, kTextEnd);
+  EXPECT_EQ(r[16].IVal, 15);
 }
 
 TEST(Sample, BuiltInDrawingRendersToWellFormedSvg) {
