@@ -20,6 +20,12 @@ class Groups {
     const int i = Index(code);
     return i >= 0 && has(code) ? values_[i] : otherwise;
   }
+  // An integer group (flags, indices): 0 unless a 16-bit integer, as DXF writes them, so that a
+  // crafted value converts without overflow.
+  int integer(unsigned code) const {
+    const double v = value(code);
+    return v >= -32768 && v <= 65535 ? int(v) : 0;
+  }
   void Set(unsigned code, const std::string& text) {
     const int i = Index(code);
     if (i < 0) return;

@@ -56,7 +56,7 @@ class Reader : public DL_CreationAdapter {
     // dxflib hands over no face record of a polyface mesh (a VERTEX of flags 128 without 64):
     // it is taken from its groups once they are all in.
     if (code == 0 && groups_.last_vertex && mesh_.active()) {
-      const int flags = int(groups_.last.value(70));
+      const int flags = groups_.last.integer(70);
       if ((flags & 128) && !(flags & 64)) MeshVertex(0, 0);
     }
   }
@@ -157,7 +157,7 @@ class Reader : public DL_CreationAdapter {
   // Its projection on the XY plane: four edges, those group 70 hides left out.
   void add3dFace(const DL_3dFaceData& d) override {
     Sync();
-    Corners(d, kFace, groups_.last.value(70));
+    Corners(d, kFace, groups_.last.integer(70) & 15);
   }
 
   // Polylines (LWPOLYLINE, POLYLINE), splines (as their control polygon) and leaders: a head
@@ -553,8 +553,8 @@ class Reader : public DL_CreationAdapter {
   }
   void MeshVertex(double x, double y) {
     const Groups& g = groups_.last;
-    const int index[4] = {int(g.value(71)), int(g.value(72)), int(g.value(73)), int(g.value(74))};
-    mesh_.Vertex(x, y, int(g.value(70)), index);
+    const int index[4] = {g.integer(71), g.integer(72), g.integer(73), g.integer(74)};
+    mesh_.Vertex(x, y, g.integer(70), index);
   }
   Ocs Extrusion() { return Ocs(getExtrusion()->getDirection()); }
   DL_TraceData InWorld(DL_TraceData d) {
