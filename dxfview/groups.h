@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace dxfview {
 
@@ -56,16 +58,28 @@ class Groups {
 // next one arrives: by then the entity's groups are the last ones, and the next one's are
 // being gathered.
 struct EntityGroups {
+  static constexpr std::size_t kMaxWidths = 1 << 20;  // vertices whose widths are kept
   Groups last, current;
   bool last_vertex = false, current_vertex = false;  // a VERTEX
-  std::string last_name, current_name;               // group 2: the block a DIMENSION draws
+  // An LWPOLYLINE's widths, start and end, vertex by vertex (group 10 starts a vertex).
+  bool last_lw = false, current_lw = false;
+  std::vector<std::pair<double, double>> last_widths, current_widths;
+  std::string last_name, current_name;  // group 2: the block a DIMENSION draws
   void Take(unsigned code, const std::string& value) {
     if (code == 2 && current_name.empty()) current_name = value;
+    if (current_lw && code == 10 && current_widths.size() < kMaxWidths)
+      current_widths.emplace_back(0, 0);
+    if (current_lw && (code == 40 || code == 41) && !current_widths.empty())
+      (code == 40 ? current_widths.back().first : current_widths.back().second) =
+          std::strtod(value.c_str(), nullptr);
     if (code == 0) {
       last = current, last_vertex = current_vertex;
       last_name.swap(current_name);
       current_name.clear();
       current = Groups(), current_vertex = value == "VERTEX";
+      last_widths.swap(current_widths);
+      current_widths.clear();
+      last_lw = current_lw, current_lw = value == "LWPOLYLINE";
     } else {
       current.Set(code, value);
     }

@@ -176,6 +176,9 @@ class Reader : public DL_CreationAdapter {
         g.value(41, g.value(40)) == g.value(40))
       width = g.value(40);
     Poly(double(d.number), (d.flags & 1) && !mesh ? kClosed : 0, width > 0 ? width : 0);
+    // An LWPOLYLINE's vertices come with it, a POLYLINE's after it.
+    lw_vertex_ = groups_.last_lw ? 0 : -1;
+    poly_w0_ = lw_vertex_ < 0 ? g.value(40) : 0, poly_w1_ = lw_vertex_ < 0 ? g.value(41) : 0;
     // A mesh is drawn as its edges: its head, then one record per edge.
     if (d.flags & 16)
       mesh_.StartGrid(long(d.m), long(d.n), (d.flags & 1) != 0, (d.flags & 32) != 0);
@@ -187,7 +190,18 @@ class Reader : public DL_CreationAdapter {
     if (mesh_.active()) return MeshVertex(d.x, d.y);
     double x = d.x, y = d.y;
     if (!poly_ocs_.Upright() || poly_ocs_.Mirrored()) poly_ocs_.ToWorld(d.x, d.y, poly_z_, &x, &y);
-    Vertex(x, y, poly_ocs_.Mirrored() ? -d.bulge : d.bulge);
+    // Its widths at its start and end: an LWPOLYLINE's vertex by vertex, a VERTEX's own or its
+    // POLYLINE's defaults.
+    double w0 = poly_w0_, w1 = poly_w1_;
+    if (lw_vertex_ >= 0) {
+      const auto& widths = groups_.last_widths;
+      if (std::size_t(lw_vertex_) < widths.size())
+        w0 = widths[std::size_t(lw_vertex_)].first, w1 = widths[std::size_t(lw_vertex_)].second;
+      ++lw_vertex_;
+    } else {
+      w0 = groups_.last.value(40, w0), w1 = groups_.last.value(41, w1);
+    }
+    Vertex(x, y, poly_ocs_.Mirrored() ? -d.bulge : d.bulge, w0, w1);
   }
   // A spline's points are the world's; it is drawn as its curve once all of them are in.
   void addSpline(const DL_SplineData& d) override {
@@ -451,8 +465,10 @@ class Reader : public DL_CreationAdapter {
     have_last_ = false;
     closed_ = (flags & kClosed) != 0;
   }
-  void Vertex(double x, double y, double bulge) {
-    if (poly_ < 0 || Put(kVertex, x, y, bulge, 0, 0, poly_) < 0) return;
+  void Vertex(double x, double y, double bulge, double w0 = 0, double w1 = 0) {
+    if (poly_ < 0 || Put(kVertex, x, y, bulge, InRange(w0) && w0 > 0 ? w0 : 0,
+                         InRange(w1) && w1 > 0 ? w1 : 0, poly_) < 0)
+      return;
     // The extent follows each segment's bulge from the vertex before.
     if (have_last_)
       poly_box_->AddBulge(last_x_, last_y_, x, y, last_bulge_);
@@ -576,6 +592,8 @@ class Reader : public DL_CreationAdapter {
   Box discard_;
   Box* poly_box_ = &discard_;
   Ocs poly_ocs_;
+  long lw_vertex_ = -1;  // the next LWPOLYLINE vertex; -1 for a POLYLINE's
+  double poly_w0_ = 0, poly_w1_ = 0;
   std::int32_t hatch_ = -1;
   Box* hatch_box_ = &discard_;
   bool loop_open_ = false;

@@ -307,8 +307,31 @@ class SvgWriter {
       path_ += buf;
     } else {
       Segment(v.Val1, v.Val2, lb_);
+      Band(v.Val1, v.Val2);
     }
-    lx_ = v.Val1, ly_ = v.Val2, lb_ = v.Val3;
+    lx_ = v.Val1, ly_ = v.Val2, lb_ = v.Val3, lw0_ = v.Val4, lw1_ = v.Val5;
+  }
+  // The segment to (x, y) as a band of the widths its start vertex gives, when it has any and
+  // its polyline no constant width: straight, a polygon; bulged, a stroke of their mean.
+  void Band(double x, double y) {
+    if (poly_.Val2 > 0 || (Flags(poly_) & kSpline) || (lw0_ <= 0 && lw1_ <= 0)) return;
+    const double dx = x - lx_, dy = y - ly_, len = std::hypot(dx, dy);
+    if (!(len > 0)) return;
+    double cx, cy, r, a0, a1;
+    if (BulgeArc(lx_, ly_, x, y, lb_, &cx, &cy, &r, &a0, &a1)) {
+      std::fprintf(out_,
+                   "<path d=\"M %.9g %.9g A %.9g %.9g 0 %d %d %.9g %.9g\" %s "
+                   "style=\"stroke-width:%.9g; stroke-linecap:butt\"/>\n",
+                   lx_, ly_, r, r, std::fabs(4 * std::atan(lb_)) > kPi ? 1 : 0, lb_ > 0 ? 1 : 0, x,
+                   y, Style(poly_).c_str(), (lw0_ + lw1_) / 2);
+      return;
+    }
+    const double nx = -dy / len / 2, ny = dx / len / 2;
+    std::fprintf(out_,
+                 "<polygon points=\"%.9g,%.9g %.9g,%.9g %.9g,%.9g %.9g,%.9g\" "
+                 "style=\"fill:%s; stroke:none\"/>\n",
+                 lx_ + nx * lw0_, ly_ + ny * lw0_, x + nx * lw1_, y + ny * lw1_, x - nx * lw1_,
+                 y - ny * lw1_, lx_ - nx * lw0_, ly_ - ny * lw0_, Fill(poly_).c_str());
   }
   // A mesh's edge: a path of its own within the mesh's. The path goes out every thousand edges,
   // so that a mesh of millions takes no more memory than a thousand.
@@ -363,6 +386,7 @@ class SvgWriter {
     if (path_.empty()) return;
     if (Flags(poly_) & kClosed) {
       Segment(fx_, fy_, lb_);
+      Band(fx_, fy_);
       path_ += " Z";
     }
     ENTITA style = poly_;
@@ -471,6 +495,7 @@ class SvgWriter {
   std::string hatch_path_;
   bool in_hatch_ = false;
   double hx_ = 0, hy_ = 0;
+  double lw0_ = 0, lw1_ = 0;
   double lx_ = 0, ly_ = 0, lb_ = 0, fx_ = 0, fy_ = 0, point_r_ = 1;
 };
 

@@ -613,3 +613,16 @@ TEST(MText, WrapsAtItsReferenceWidth) {
   Read unwrapped("0\nMTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n71\n1\n1\naaa bbb ccc ddd\n");  // no width
   EXPECT_NE(unwrapped.Svg().find(">aaa bbb ccc ddd</tspan>"), std::string::npos);
 }
+
+// A polyline whose width changes along it is drawn as bands: a straight segment a polygon from
+// its start width to its end width.
+TEST(Polyline, ChangingWidthsDrawnAsBands) {
+  for (const std::string& entity :
+       {std::string(
+            "0\nLWPOLYLINE\n8\n0\n90\n2\n70\n0\n10\n0\n20\n0\n40\n4\n41\n2\n10\n10\n20\n0\n"),
+        "0\nPOLYLINE\n8\n0\n66\n1\n10\n0\n20\n0\n30\n0\n70\n0\n" +
+            Vertex(0, 0, 0, "40\n4\n41\n2\n") + Vertex(10, 0, 0) + "0\nSEQEND\n8\n0\n"}) {
+    const std::string svg = Read(entity).Svg();
+    EXPECT_NE(svg.find("<polygon points=\"0,2 10,1 10,-1 0,-2\""), std::string::npos) << svg;
+  }
+}
