@@ -165,6 +165,7 @@ class Reader : public DL_CreationAdapter {
   // A 2D polyline's vertices are in its OCS (3D polylines and meshes, flags 8, 16 and 64, are in
   // the world's); the vertices come after it, with extrusions of their own.
   void addPolyline(const DL_PolylineData& d) override {
+    Sync();
     poly_ocs_ = (d.flags & (8 | 16 | 64)) ? Ocs() : Extrusion();
     poly_z_ = (d.flags & (8 | 16 | 64)) ? 0 : getExtrusion()->getElevation();
     const bool mesh = (d.flags & (16 | 64)) != 0;
