@@ -30,7 +30,7 @@ void GroupTap::Split(const char* p, std::size_t n) {
     const long long at = base_ + (eol + 1 - buf_.data());
     if (!value_line_) {
       code_ = unsigned(std::strtoul(line_.c_str(), nullptr, 10));
-    } else {
+    } else if (wants_(code_)) {
       while (!line_.empty() && (line_.back() == '\r' || line_.back() == ' ')) line_.pop_back();
       seen_.push_back({at, code_, line_});
     }

@@ -17,7 +17,9 @@ class GroupTap : public std::streambuf {
  public:
   using Pair = std::function<void(unsigned code, const std::string& value)>;
   // Reads source (whose lines are "code", "value" in turn) for dxflib.
-  GroupTap(std::streambuf& source, Pair pair) : source_(source), pair_(std::move(pair)) {}
+  // Only the pairs whose code wants accepts are shown.
+  GroupTap(std::streambuf& source, Pair pair, bool (*wants)(unsigned code))
+      : source_(source), pair_(std::move(pair)), wants_(wants) {}
 
   // Hands on every pair dxflib has read to its end.
   void Sync();
@@ -35,6 +37,7 @@ class GroupTap : public std::streambuf {
 
   std::streambuf& source_;
   Pair pair_;
+  bool (*wants_)(unsigned code);
   std::vector<char> buf_ = std::vector<char>(64 * 1024);
   long long base_ = 0;  // the offset of buf_[0]
   std::string line_;    // the line being split, across refills

@@ -15,6 +15,7 @@ namespace dxfview {
 class Groups {
  public:
   static constexpr unsigned kKept[] = {11, 21, 40, 41, 43, 50, 67, 70, 71, 72, 73, 74};
+  static bool Kept(unsigned code) { return Index(code) >= 0; }
   bool has(unsigned code) const { return (present_ & Bit(code)) != 0; }
   // The code came again with another value (an LWPOLYLINE's widths, vertex by vertex).
   bool varies(unsigned code) const { return (varied_ & Bit(code)) != 0; }
@@ -59,6 +60,10 @@ class Groups {
 // being gathered.
 struct EntityGroups {
   static constexpr std::size_t kMaxWidths = 1 << 20;  // vertices whose widths are kept
+  // The codes Take looks at: the others need not be shown to it.
+  static bool Wants(unsigned code) {
+    return code == 0 || code == 2 || code == 10 || Groups::Kept(code);
+  }
   Groups last, current;
   bool last_vertex = false, current_vertex = false;  // a VERTEX
   // An LWPOLYLINE's widths, start and end, vertex by vertex (group 10 starts a vertex).

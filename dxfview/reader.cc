@@ -628,9 +628,12 @@ ReadResult ReadDxf(DxfStream& stream, DISPLIST& list) {
   std::string failed;
   try {
     Reader reader(list, out);
-    GroupTap tap(stream, [&reader](unsigned code, const std::string& value) {
-      reader.processCodeValuePair(code, value);
-    });
+    GroupTap tap(
+        stream,
+        [&reader](unsigned code, const std::string& value) {
+          reader.processCodeValuePair(code, value);
+        },
+        EntityGroups::Wants);
     reader.SetTap(&tap);
     std::istream in(&tap);
     auto dxf = std::make_unique<DL_Dxf>();
