@@ -11,6 +11,7 @@
 
 #include "dxf_stream.h"
 #include "reader.h"
+#include "svg.h"
 #include "walks.h"
 
 namespace {
@@ -38,12 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const dxfview::ReadResult read = dxfview::ReadDxf(stream, list);
   if (!read.ok) return 0;
   dxfview::Counts counts;
-  const dxfview::Box extent = dxfview::Extent(list, &counts, nullptr);
+  const dxfview::Box extent = dxfview::Extent(list, &counts, dxfview::Progress());
   char* svg = nullptr;
   std::size_t len = 0;
   FILE* out = open_memstream(&svg, &len);
   if (out == nullptr) return 0;
-  dxfview::Render(list, read.layers, extent, out, nullptr);
+  dxfview::Render(list, read.layers, extent, out, dxfview::Progress());
   std::fclose(out);
   if (const char* at = NonFinite(svg, len)) {
     std::fprintf(stderr, "non-finite number in the SVG: %.80s\n", at);
