@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""dxfview's benchmark: time and peak memory of the floor (dxflib reading into an adapter that
+keeps nothing), dxfview to SVG, dxfview to PNG and ezdxf to PNG on citygen.py's city plan at
+each size, in one table with each program's ratios to the floor.
+
+    run.py [--sizes 100000,1000000,10000000] [--build build/default] [--work build/citygen]
+           [--ezdxf-timeout 1800] [--ezdxf-memory-gb 16] [--no-ezdxf]
+
+The drawings are written once to the work directory (never to the source tree) and kept for
+the next run; the pictures are removed after each measurement. Each program runs alone, after
+one read of the drawing that puts it in the page cache, so every one reads from memory. Peak
+memory is the maximum resident set that /usr/bin/time reports. ezdxf runs under a time limit and an
+address-space limit, so that a size it cannot do ends as "failed" instead of taking the
+machine; its rows say why it stopped.
+"""
+import argparse
+import os
+import tempfile
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TMP = tempfile.mkdtemp(prefix='dxfview-bench-')
+
+
+def run(cmd, timeout=None, memory=None):
+    """(seconds, peak KiB, exit status or 'timeout') of cmd, its output thrown away.
+
+    /usr/bin/time measures: a child's peak resident set counts what the process held before
+    its exec, and a fork of this interpreter holds more than dxfview ever does."""
+    stats = os.path.join(TMP, 'stats')
+    wrap = ['/usr/bin/time', '-q', '-f', '%e %M', '-o', stats]
+    if memory:
+        wrap = ['prlimit', '--as=%d' % memory, '--'] + wrap
+    with open(os.path.join(TMP, 'stderr'), 'w+') as err:
+        p = subprocess.Popen(wrap + cmd, stdout=subprocess.DEVNULL, stderr=err,
+                             start_new_session=True)
+        try:
+            rc = p.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(p.pid, signal.SIGKILL)
+            p.wait()
+            return timeout, 0, 'timeout'
+        err.seek(0)
+        lines = err.read().strip().splitlines()
+    if rc != 0 and lines:
+        print('  %s: %s' % (os.path.basename(cmd[0]), lines[-1]), file=sys.stderr)
+    with open(stats) as f:
+        fields = f.read().split()
+    # On a failure time writes "Command exited with non-zero status N" first.
+    return float(fields[-2]), int(fields[-1]), rc
+
+
+def drawing(work, n):
+    path = os.path.join(work, 'city-%d.dxf' % n)
+    if not os.path.exists(path):
+        subprocess.run([sys.executable, os.path.join(HERE, 'citygen.py'), str(n), path],
+                       check=True)
+    with open(path, 'rb') as f:  # into the page cache
+        while f.read(1 << 24):
+            pass
+    return path
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
+    ap.add_argument('--sizes', default='100000,1000000,10000000')
+    ap.add_argument('--build', default='build/default')
+    ap.add_argument('--work', default='build/citygen')
+    ap.add_argument('--ezdxf-timeout', type=float, default=1800)
+    ap.add_argument('--ezdxf-memory-gb', type=float, default=16)
+    ap.add_argument('--no-ezdxf', action='store_true')
+    a = ap.parse_args()
+    os.makedirs(a.work, exist_ok=True)
+    dxfview = os.path.join(a.build, 'dxfview', 'dxfview')
+    floor = os.path.join(a.build, 'bench', 'dxfview', 'dxf-floor')
+    for p in (dxfview, floor):
+        if not os.access(p, os.X_OK):
+            sys.exit('run.py: %s is not built' % p)
+    rows = []
+    for n in (int(s) for s in a.sizes.split(',')):
+        path = drawing(a.work, n)
+        mb = os.path.getsize(path) / 1e6
+        svg, png = os.path.join(a.work, 'out-%d.svg' % n), os.path.join(a.work, 'out-%d.png' % n)
+        tools = [('floor (dxflib)', [floor, path], {}),
+                 ('dxfview SVG', [dxfview, path, svg], {}),
+                 ('dxfview PNG', [dxfview, path, png], {})]
+        if not a.no_ezdxf:
+            tools.append(('ezdxf PNG', ['/usr/bin/python3', os.path.join(HERE, 'ezdxf_png.py'),
+                                        path, png],
+                          {'timeout': a.ezdxf_timeout,
+                           'memory': int(a.ezdxf_memory_gb * (1 << 30))}))
+        base = None
+        for name, cmd, kw in tools:
+            seconds, kib, rc = run(cmd, **kw)
+            out = svg if 'SVG' in name else png
+            size = os.path.getsize(out) / 1e6 if rc == 0 and os.path.exists(out) else None
+            for f in (svg, png):
+                if os.path.exists(f):
+                    os.remove(f)
+            if base is None:
+                base = (seconds, kib) if rc == 0 else (float('nan'), kib)
+            rows.append((n, mb, name, seconds, kib, rc, size, base))
+            print('%d %s: %.2f s, %.1f MB, %s' % (n, name, seconds, kib / 1024, rc),
+                  file=sys.stderr)
+    print('%10s %8s  %-15s %9s %9s %9s %9s  %s' % ('entities', 'DXF MB', 'program', 'time s',
+                                                   'x floor', 'peak MB', 'out MB', 'status'))
+    for n, mb, name, seconds, kib, rc, size, base in rows:
+        status = 'ok' if rc == 0 else 'timeout' if rc == 'timeout' else 'failed (%s)' % rc
+        print('%10d %8.1f  %-15s %9.2f %9s %9.1f %9s  %s' % (
+            n, mb, name, seconds, '%.2f' % (seconds / base[0]) if rc == 0 else '-', kib / 1024,
+            '%.1f' % size if size is not None else '-', status))
+    return 0
+
+
+if __name__ == '__main__':
+    try:
+        sys.exit(main())
+    finally:
+        shutil.rmtree(TMP, ignore_errors=True)
