@@ -4,7 +4,7 @@ keeps nothing), dxfview to SVG, dxfview to PNG and ezdxf to PNG on citygen.py's 
 each size, in one table with each program's ratios to the floor.
 
     run.py [--sizes 100000,1000000,10000000] [--build build/default] [--work build/citygen]
-           [--ezdxf-timeout 1800] [--ezdxf-memory-gb 16] [--no-ezdxf]
+           [--ezdxf-timeout 1800] [--ezdxf-memory-gb 16] [--ezdxf-max 100000] [--no-ezdxf]
 
 The drawings are written once to the work directory (never to the source tree) and kept for
 the next run; the pictures are removed after each measurement. Each program runs alone, after
@@ -72,6 +72,9 @@ def main():
     ap.add_argument('--work', default='build/citygen')
     ap.add_argument('--ezdxf-timeout', type=float, default=1800)
     ap.add_argument('--ezdxf-memory-gb', type=float, default=16)
+    # At 100k entities ezdxf took 2.8 GB and eight minutes; it grows with the drawing, so 1M
+    # would not fit in 24 GB.
+    ap.add_argument('--ezdxf-max', type=int, default=100000, help='largest size ezdxf is given')
     ap.add_argument('--no-ezdxf', action='store_true')
     a = ap.parse_args()
     os.makedirs(a.work, exist_ok=True)
@@ -88,7 +91,7 @@ def main():
         tools = [('floor (dxflib)', [floor, path], {}),
                  ('dxfview SVG', [dxfview, path, svg], {}),
                  ('dxfview PNG', [dxfview, path, png], {})]
-        if not a.no_ezdxf:
+        if not a.no_ezdxf and n <= a.ezdxf_max:
             tools.append(('ezdxf PNG', ['/usr/bin/python3', os.path.join(HERE, 'ezdxf_png.py'),
                                         path, png],
                           {'timeout': a.ezdxf_timeout,
