@@ -14,9 +14,10 @@
 
 namespace dxfview {
 
-// Writes the drawing as SVG in one walk, reading texts with GetEntText during it.
+// Writes the drawing as SVG in one walk, reading texts with GetEntText during it: all of it,
+// or what of model space meets window. The entities counted are those drawn.
 Counts Render(DISPLIST& list, const std::vector<Layer>& layers, const Box& extent, FILE* out,
-              const Progress& progress);
+              const Progress& progress, const Box* window = nullptr);
 
 }  // namespace dxfview
 

@@ -1,0 +1,77 @@
+// What a picture of a drawing is made of: the few primitives that the records become (draw.h),
+// which each output format (SVG, PNG) draws its own way. Coordinates are drawing units.
+#ifndef DXFVIEW_BACKEND_H_
+#define DXFVIEW_BACKEND_H_
+
+#include <string>
+#include <vector>
+
+namespace dxfview {
+
+// A colour as the records give it. BYBLOCK and "inherited" (BYLAYER on layer 0 inside a block)
+// are known only where an insert draws the block.
+struct Paint {
+  enum Kind { kRgb, kByBlock, kInherited } kind = kRgb;
+  std::string rgb;  // "#rrggbb" for kRgb
+  bool selected = false;
+  // The linetype's dashes and gaps in turn, from a dash, in drawing units; null: continuous.
+  const std::vector<double>* dashes = nullptr;
+};
+
+// A piece of a path. An arc is given both ways: the SVG's endpoint form (radii, rotation,
+// large and sweep flags) and its centre form (centre, radii, rotation, parameters t0 to t1 in
+// radians, counter-clockwise when t1 > t0).
+struct Segment {
+  enum Kind { kMove, kLine, kArc, kCubic, kClose } kind;
+  double x = 0, y = 0;  // the end point
+  double cx = 0, cy = 0, rx = 0, ry = 0, deg = 0, t0 = 0, t1 = 0;
+  bool large = false, sweep = false;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // a cubic Bézier's control points
+};
+
+// A text, placed as translate(x y) rotate(deg) scale(sx -sy) in drawing units; its lines
+// (UTF-8, XML-escaped) start at x0 and have their baselines at first + step * i, anchored by
+// their start, middle or end (0, 1, 2).
+struct TextRun {
+  double x, y, deg, sx, sy, size, x0, first, step;
+  int anchor;
+  const std::vector<std::string>* lines;
+};
+
+// Where an insert puts its block: translate(x y) rotate(deg) translate(ox oy) scale(sx sy)
+// translate(-bx -by); (ox, oy) is a copy's offset in a MINSERT's grid.
+struct Placement {
+  double x, y, deg, ox, oy, sx, sy, bx, by;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual void Line(double x0, double y0, double x1, double y1, const Paint& p) = 0;
+  virtual void Circle(double cx, double cy, double r, const Paint& p, bool filled) = 0;
+  virtual void Ellipse(double cx, double cy, double rx, double ry, double deg, const Paint& p) = 0;
+  // Stroked with the picture's line, or a band width drawing units wide with square ends.
+  virtual void Path(const std::vector<Segment>& d, const Paint& p, double width) = 0;
+  // Filled even-odd (inner loops are holes), not stroked.
+  virtual void Fill(const std::vector<Segment>& d, const Paint& p) = 0;
+  // Filled with the paint; xy holds n points.
+  virtual void Polygon(const double* xy, int n, const Paint& p) = 0;
+  // A piece of a polyline's band of changing width: the quadrilateral xy, filled, not stroked.
+  virtual void Band(const double* xy, const Paint& p) = 0;
+  virtual void Text(const TextRun& t, const Paint& p) = 0;
+
+  // A backend that keeps block definitions gets each once, between BeginBlock and EndBlock,
+  // and a Use for each insert. One that does not gets the block's primitives again for each
+  // insert, between Push and Pop. inherited is null where the block's layer-0 entities keep
+  // what the enclosing insert gave them.
+  virtual bool KeepsBlocks() const = 0;
+  virtual void BeginBlock(int) {}
+  virtual void EndBlock() {}
+  virtual void Use(int, const Placement&, const Paint&, const Paint*) {}
+  virtual void Push(const Placement&, const Paint&, const Paint*) {}
+  virtual void Pop() {}
+};
+
+}  // namespace dxfview
+
+#endif  // DXFVIEW_BACKEND_H_

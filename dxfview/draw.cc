@@ -1,0 +1,582 @@
+#include "draw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "colours.h"
+#include "font.h"
+#include "text.h"
+
+namespace dxfview {
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+// The records a backend without block definitions keeps of the blocks, at most: a drawing's
+// blocks are few and small, and a crafted one gets inserts drawn empty past this.
+constexpr std::size_t kKeptBytes = std::size_t(64) << 20;
+constexpr int kDepth = 16;  // nested inserts drawn, at most
+}  // namespace
+
+struct Drawer::Block {
+  double bx = 0, by = 0;
+  Box box;
+  std::vector<ENTITA> records;  // for a backend that does not keep blocks
+  std::vector<std::string> texts;
+  bool kept = true;
+};
+
+View ViewOf(const Box& extent, const Box* window) {
+  View v;
+  v.window = window != nullptr;
+  v.box = window ? *window : extent;
+  if (v.box.empty()) v.box.x0 = 0, v.box.y0 = 0, v.box.x1 = 1, v.box.y1 = 1;
+  const double w = std::fmax(v.box.x1 - v.box.x0, 1e-9), h = std::fmax(v.box.y1 - v.box.y0, 1e-9);
+  // A box of no height or width grows down and right from its top left, where the picture is
+  // placed.
+  v.box.x1 = v.box.x0 + w, v.box.y0 = v.box.y1 - h;
+  v.margin = window ? 0 : 0.02 * std::fmax(w, h);
+  v.point_r = 0.002 * std::fmax(w, h);
+  return v;
+}
+
+Drawer::Drawer(Backend& out, const std::vector<Layer>& layers, const View& view)
+    : Drawer(out, layers, view, nullptr, nullptr, 0) {}
+
+Drawer::Drawer(Backend& out, const std::vector<Layer>& layers, const View& view, Blocks* blocks,
+               Dashes* dashes, int depth)
+    : out_(out), layers_(layers), view_(view), blocks_(blocks), dashes_(dashes), depth_(depth) {
+  if (blocks_ == nullptr) own_blocks_ = std::make_unique<Blocks>(), blocks_ = own_blocks_.get();
+  if (dashes_ == nullptr) own_dashes_ = std::make_unique<Dashes>(), dashes_ = own_dashes_.get();
+}
+
+Drawer::~Drawer() = default;
+
+void Drawer::Finish() {
+  FlushPoly();
+  FlushHatch();
+  CloseBlock();
+}
+
+// A block's records are kept as they pass, for a backend that draws them again per insert.
+void Drawer::Record(const ENTITA& e, const char* text) {
+  if (filling_ != nullptr && (Flags(e) & kInBlock) && e.Ch1 != kBlock && filling_->kept &&
+      !out_.KeepsBlocks()) {
+    const std::size_t bytes = sizeof e + sizeof(std::string) + (text ? std::strlen(text) : 0);
+    if (kept_bytes_ + bytes > kKeptBytes) {
+      filling_->kept = false, filling_->records.clear(), filling_->texts.clear();
+    } else {
+      kept_bytes_ += bytes;
+      filling_->records.push_back(e);
+      filling_->texts.emplace_back(text ? text : "");
+    }
+  }
+  if (e.Ch1 != kVertex && e.Ch1 != kEdge) FlushPoly();
+  if (e.Ch1 != kHatchPath) FlushHatch();
+  if (!(Flags(e) & kInBlock)) CloseBlock();
+  if (e.Ch1 != kBlock && !Continues(e.Ch1)) hidden_ = (Flags(e) & kHidden) != 0;
+  if (hidden_ && e.Ch1 != kBlock) return;  // with its continuations
+  Box b;
+  switch (e.Ch1) {
+    case kBlock:
+      CloseBlock();
+      filling_ = &(*blocks_)[e.IVal];
+      *filling_ = Block();
+      filling_->bx = e.Val1, filling_->by = e.Val2;
+      if (out_.KeepsBlocks()) out_.BeginBlock(e.IVal);
+      in_block_ = true;
+      break;
+    case kLine:
+      b.Add(e.Val1, e.Val2), b.Add(e.Val3, e.Val4);
+      if (!Outside(e, b)) out_.Line(e.Val1, e.Val2, e.Val3, e.Val4, PaintOf(e));
+      break;
+    case kCircle:
+      b.AddCircle(e.Val1, e.Val2, e.Val3);
+      if (!Outside(e, b)) out_.Circle(e.Val1, e.Val2, e.Val3, PaintOf(e), false);
+      break;
+    case kArc:
+      b.AddCircle(e.Val1, e.Val2, e.Val3);
+      if (!Outside(e, b)) Arc(e);
+      break;
+    case kEllipse:
+    case kSolid:
+    case kFace:
+    case kInsert:
+    case kDimension:
+      head_ = e;
+      break;
+    case kEllipseEnd:
+      b.AddCircle(head_.Val1, head_.Val2, std::hypot(head_.Val3, head_.Val4));
+      if (!Outside(head_, b)) Ellipse(head_, e.Val1, e.Val2);
+      break;
+    case kSolidEnd: {
+      const double xy[8] = {head_.Val1, head_.Val2, head_.Val3, head_.Val4,
+                            e.Val3,     e.Val4,     e.Val1,     e.Val2};
+      for (int i = 0; i < 8; i += 2) b.Add(xy[i], xy[i + 1]);
+      if (Outside(head_, b)) break;
+      if (head_.Ch1 == kFace) {
+        Face(head_, e);
+        break;
+      }
+      out_.Polygon(xy, 4, PaintOf(head_));
+      break;
+    }
+    case kPoly:
+      poly_ = e;
+      path_.clear();
+      poly_box_ = Box();
+      in_poly_ = true;
+      mesh_ = false;
+      poly_selected_ = false;
+      break;
+    case kVertex:
+      Vertex(e);
+      break;
+    case kEdge:
+      Edge(e);
+      break;
+    case kHatch:
+      FlushHatch();
+      hatch_ = e;
+      hatch_path_.clear();
+      hatch_box_ = Box();
+      in_hatch_ = true;
+      break;
+    case kHatchPath:
+      HatchPath(e);
+      break;
+    case kPoint:
+      b.Add(e.Val1, e.Val2);
+      if (!Outside(e, b)) out_.Circle(e.Val1, e.Val2, view_.point_r, PaintOf(e), true);
+      break;
+    case kText:  // drawn with its continuation
+      head_ = e;
+      text_ = text ? text : "";
+      break;
+    case kTextEnd:
+      Text(head_, text_.c_str(), &e);
+      break;
+    case kMText:  // drawn with its continuation
+      head_ = e;
+      text_ = text ? text : "";
+      break;
+    case kMTextEnd:
+      Text(head_, text_.c_str(), &e);
+      break;
+    case kLinetype:
+      linetype_ = int(e.Val1);
+      (*dashes_)[linetype_].clear();
+      break;
+    case kLinetypeDash:
+      Dash(e.Val1);
+      break;
+    case kInsertEnd:
+      Insert(head_, e);
+      break;
+    default:
+      break;
+  }
+}
+
+// The cheap test of the walk: an entity of model space whose box misses the window. Inside a
+// block, the box goes into the block's.
+bool Drawer::Outside(const ENTITA& e, const Box& b) {
+  if (Flags(e) & kInBlock) {
+    if (filling_ != nullptr && depth_ == 0) filling_->box.Add(b);
+    return false;
+  }
+  if (!view_.window || depth_ > 0) return false;
+  const Box& w = view_.box;
+  // A box of no finite point (a crafted entity) cannot be placed: it is drawn, as without a
+  // window.
+  if (b.empty()) return false;
+  if (b.x1 < w.x0 || b.x0 > w.x1 || b.y1 < w.y0 || b.y0 > w.y1) {
+    ++skipped_;
+    return true;
+  }
+  return false;
+}
+
+// An entity's colour: BYBLOCK is the insert's colour; BYLAYER on layer 0 in a block the
+// insert's layer's colour. An insert's layer is given.
+Paint Drawer::PaintOf(const ENTITA& e, std::int32_t layer) const {
+  Paint p;
+  p.selected = (Flags(e) & kSelected) != 0;
+  const auto dashes = dashes_->find(static_cast<unsigned char>(e.Ch2));
+  if (e.Ch2 != 0 && dashes != dashes_->end() && !dashes->second.empty())
+    p.dashes = &dashes->second;
+  int aci = static_cast<unsigned char>(e.Ch3);
+  if (Flags(e) & kByLayer) {
+    if (layer < 0) layer = e.IVal;
+    if (layer == 0 && (Flags(e) & kInBlock)) {
+      p.kind = Paint::kInherited;
+      return p;
+    }
+    aci = layer >= 0 && std::size_t(layer) < layers_.size() ? layers_[std::size_t(layer)].colour
+                                                            : 7;
+  }
+  if (aci == 0)
+    p.kind = Paint::kByBlock;
+  else
+    p.rgb = AciColour(aci);
+  return p;
+}
+
+// One use of the block per copy of the grid. The insert's colour is what the block's BYBLOCK
+// entities take; its layer's colour what its layer-0 entities inherit.
+void Drawer::Insert(const ENTITA& h, const ENTITA& grid) {
+  const auto found = blocks_->find(h.IVal);
+  const Block* block = found == blocks_->end() ? nullptr : &found->second;
+  if (h.Ch1 == kDimension && block == nullptr) return;  // no block of its own
+  const double bx = block ? block->bx : 0, by = block ? block->by : 0;
+  if (block && !(Flags(h) & kInBlock) && view_.window) {
+    const Box b = block->box.InsertedGrid(bx, by, h.Val1, h.Val2, h.Val3, h.Val4, h.Val5,
+                                          grid.Val1, grid.Val2, grid.Val3, grid.Val4);
+    if (!b.empty() && Outside(h, b)) return;
+  } else if (block && (Flags(h) & kInBlock) && filling_ != nullptr && depth_ == 0) {
+    filling_->box.Add(block->box.InsertedGrid(bx, by, h.Val1, h.Val2, h.Val3, h.Val4, h.Val5,
+                                              grid.Val1, grid.Val2, grid.Val3, grid.Val4));
+  }
+  const auto layer = std::int32_t(grid.Val5);
+  const Paint colour = PaintOf(h, layer);
+  Paint inherited;
+  const bool inherits = !(layer == 0 && (Flags(h) & kInBlock));
+  if (inherits) {
+    const int aci = std::size_t(layer) < layers_.size() ? layers_[std::size_t(layer)].colour : 7;
+    inherited.rgb = AciColour(aci);
+    inherited.selected = (Flags(h) & kSelected) != 0;
+  }
+  // A crafted grid could ask for billions of copies: a million is drawn at most.
+  const long columns = long(std::fmin(std::fmax(grid.Val1, 1), 1e6));
+  const long rows = long(std::fmin(std::fmax(grid.Val2, 1), 1e6 / double(columns)));
+  for (long r = 0; r < rows; ++r)
+    for (long c = 0; c < columns; ++c) {
+      const Placement at{h.Val1, h.Val2, h.Val5, double(c) * grid.Val3, double(r) * grid.Val4,
+                         h.Val3, h.Val4, bx,     by};
+      if (out_.KeepsBlocks())
+        out_.Use(h.IVal, at, colour, inherits ? &inherited : nullptr);
+      else if (block != nullptr && block->kept && depth_ < kDepth)
+        Replay(*block, at, colour, inherits ? &inherited : nullptr);
+    }
+}
+
+void Drawer::Replay(const Block& b, const Placement& at, const Paint& colour,
+                    const Paint* inherited) {
+  out_.Push(at, colour, inherited);
+  Drawer inner(out_, layers_, view_, blocks_, dashes_, depth_ + 1);
+  for (std::size_t i = 0; i < b.records.size(); ++i) {
+    const ENTITA& e = b.records[i];
+    inner.Record(e, e.Ch1 == kText || e.Ch1 == kMText ? b.texts[i].c_str() : nullptr);
+  }
+  inner.Finish();
+  out_.Pop();
+}
+
+void Drawer::Arc(const ENTITA& e) {
+  double sweep = std::fmod(e.Val5 - e.Val4, 360.0);
+  if (sweep <= 0) sweep += 360.0;
+  const double a0 = e.Val4 * kPi / 180, a1 = (e.Val4 + sweep) * kPi / 180, r = e.Val3;
+  Segment m{Segment::kMove};
+  m.x = e.Val1 + r * std::cos(a0), m.y = e.Val2 + r * std::sin(a0);
+  Segment a{Segment::kArc};
+  a.x = e.Val1 + r * std::cos(a1), a.y = e.Val2 + r * std::sin(a1);
+  a.cx = e.Val1, a.cy = e.Val2, a.rx = r, a.ry = r, a.t0 = a0, a.t1 = a1;
+  a.large = sweep > 180, a.sweep = true;
+  out_.Path({m, a}, PaintOf(e), 0);
+}
+
+void Drawer::Ellipse(const ENTITA& h, double t0, double t1) {
+  const double cx = h.Val1, cy = h.Val2, mx = h.Val3, my = h.Val4, ratio = h.Val5;
+  const double rx = std::hypot(mx, my), ry = rx * ratio, rot = std::atan2(my, mx) * 180 / kPi;
+  double sweep = std::fmod(t1 - t0, 2 * kPi);
+  if (sweep <= 1e-9) sweep += 2 * kPi;
+  if (sweep > 2 * kPi - 1e-9) {
+    out_.Ellipse(cx, cy, rx, ry, rot, PaintOf(h));
+    return;
+  }
+  auto at = [&](double t, double* x, double* y) {
+    *x = cx + mx * std::cos(t) - ratio * my * std::sin(t);
+    *y = cy + my * std::cos(t) + ratio * mx * std::sin(t);
+  };
+  Segment m{Segment::kMove}, a{Segment::kArc};
+  at(t0, &m.x, &m.y);
+  at(t0 + sweep, &a.x, &a.y);
+  a.cx = cx, a.cy = cy, a.rx = rx, a.ry = ry, a.deg = rot, a.t0 = t0, a.t1 = t0 + sweep;
+  a.large = sweep > kPi, a.sweep = true;
+  out_.Path({m, a}, PaintOf(h), 0);
+}
+
+// The visible edges of a 3DFACE, 1-2-3-4 and back, as one unfilled path.
+void Drawer::Face(const ENTITA& h, const ENTITA& end) {
+  const double x[4] = {h.Val1, h.Val3, end.Val1, end.Val3};
+  const double y[4] = {h.Val2, h.Val4, end.Val2, end.Val4};
+  const int hidden = int(h.Val5);
+  std::vector<Segment> d;
+  bool pen = false;  // the path is at the edge's start
+  for (int i = 0; i < 4; ++i) {
+    if (hidden & (1 << i)) {
+      pen = false;
+      continue;
+    }
+    if (!pen) {
+      Segment m{Segment::kMove};
+      m.x = x[i], m.y = y[i];
+      d.push_back(m);
+    }
+    Segment l{Segment::kLine};
+    l.x = x[(i + 1) % 4], l.y = y[(i + 1) % 4];
+    d.push_back(l);
+    pen = true;
+  }
+  if (!d.empty()) out_.Path(d, PaintOf(h), 0);
+}
+
+// A straight or bulged piece from (x0, y0) to (x, y); its box goes into box.
+Segment Drawer::To(double x0, double y0, double x, double y, double bulge, Box* box) const {
+  Segment s{Segment::kLine};
+  s.x = x, s.y = y;
+  double cx, cy, r, a0, a1;
+  if (BulgeArc(x0, y0, x, y, bulge, &cx, &cy, &r, &a0, &a1)) {
+    s.kind = Segment::kArc;
+    s.cx = cx, s.cy = cy, s.rx = r, s.ry = r;
+    s.large = std::fabs(4 * std::atan(bulge)) > kPi, s.sweep = bulge > 0;
+    // From the segment's start to its end: clockwise for a negative bulge.
+    s.t0 = std::atan2(y0 - cy, x0 - cx), s.t1 = std::atan2(y - cy, x - cx);
+    if (bulge > 0 && s.t1 < s.t0) s.t1 += 2 * kPi;
+    if (bulge < 0 && s.t1 > s.t0) s.t1 -= 2 * kPi;
+    // The arc bulges at most its sagitta beyond the chord.
+    const double sag = std::fabs(bulge) * std::hypot(x - x0, y - y0) / 2;
+    box->Add(std::fmin(x, x0) - sag, std::fmin(y, y0) - sag);
+    box->Add(std::fmax(x, x0) + sag, std::fmax(y, y0) + sag);
+  }
+  box->Add(x, y);
+  return s;
+}
+
+void Drawer::Step(double x, double y, double bulge) {
+  path_.push_back(To(lx_, ly_, x, y, bulge, &poly_box_));
+}
+
+void Drawer::Vertex(const ENTITA& v) {
+  if (!in_poly_) return;
+  poly_selected_ = poly_selected_ || (Flags(v) & kSelected);
+  if (path_.empty()) {
+    Segment m{Segment::kMove};
+    m.x = v.Val1, m.y = v.Val2;
+    path_.push_back(m);
+    poly_box_.Add(v.Val1, v.Val2);
+    fx_ = v.Val1, fy_ = v.Val2;
+    spline_n_ = 0;
+  } else if (Flags(poly_) & kSpline) {  // three vertices per cubic Bézier
+    poly_box_.Add(v.Val1, v.Val2);      // the curve lies within its controls' hull
+    const long n = spline_n_++ % 3;
+    if (n == 0) {
+      cubic_.x1 = v.Val1, cubic_.y1 = v.Val2;
+    } else if (n == 1) {
+      cubic_.x2 = v.Val1, cubic_.y2 = v.Val2;
+    } else {
+      cubic_.x = v.Val1, cubic_.y = v.Val2;
+      path_.push_back(cubic_);
+    }
+  } else {
+    Step(v.Val1, v.Val2, lb_);
+    Band(v.Val1, v.Val2);
+  }
+  lx_ = v.Val1, ly_ = v.Val2, lb_ = v.Val3, lw0_ = v.Val4, lw1_ = v.Val5;
+}
+
+// The segment to (x, y) as a band of the widths its start vertex gives, when it has any and
+// its polyline no constant width: straight, a quadrilateral; bulged, a stroke of their mean.
+void Drawer::Band(double x, double y) {
+  if (poly_.Val2 > 0 || (Flags(poly_) & kSpline) || (lw0_ <= 0 && lw1_ <= 0)) return;
+  const double dx = x - lx_, dy = y - ly_, len = std::hypot(dx, dy);
+  if (!(len > 0)) return;
+  double cx, cy, r, a0, a1;
+  if (BulgeArc(lx_, ly_, x, y, lb_, &cx, &cy, &r, &a0, &a1)) {
+    Box box;
+    Segment m{Segment::kMove};
+    m.x = lx_, m.y = ly_;
+    out_.Path({m, To(lx_, ly_, x, y, lb_, &box)}, PaintOf(poly_), (lw0_ + lw1_) / 2);
+    return;
+  }
+  const double nx = -dy / len / 2, ny = dx / len / 2;
+  const double xy[8] = {lx_ + nx * lw0_, ly_ + ny * lw0_, x + nx * lw1_, y + ny * lw1_,
+                        x - nx * lw1_,   y - ny * lw1_,   lx_ - nx * lw0_, ly_ - ny * lw0_};
+  out_.Band(xy, PaintOf(poly_));
+}
+
+// A linetype's dashes as dashes and gaps in turn, from a dash (a dot is a dash of no length,
+// drawn by the round cap).
+void Drawer::Dash(double length) {
+  if (linetype_ <= 0) return;
+  std::vector<double>& d = (*dashes_)[linetype_];
+  const bool gap = length < 0;
+  if (d.empty() && gap) d.push_back(0);
+  if (!d.empty() && (d.size() % 2 == 0) == gap)
+    d.back() += std::fabs(length);  // two dashes, or two gaps, in a row
+  else
+    d.push_back(std::fabs(length));
+}
+
+// A mesh's edge: a path of its own within the mesh's. The path goes out every thousand edges,
+// so that a mesh of millions takes no more memory than a thousand.
+void Drawer::Edge(const ENTITA& g) {
+  if (!in_poly_) return;
+  mesh_ = true;
+  Box b;
+  b.Add(g.Val1, g.Val2), b.Add(g.Val3, g.Val4);
+  if (Outside(poly_, b)) return;
+  Segment m{Segment::kMove}, l{Segment::kLine};
+  m.x = g.Val1, m.y = g.Val2, l.x = g.Val3, l.y = g.Val4;
+  path_.push_back(m), path_.push_back(l);
+  if (++edges_ % 1000 == 0) {
+    out_.Path(path_, PaintOf(poly_), 0);
+    path_.clear();
+  }
+}
+
+void Drawer::FlushPoly() {
+  if (!in_poly_) return;
+  in_poly_ = false;
+  if (path_.empty()) return;
+  if (Flags(poly_) & kClosed) {
+    Step(fx_, fy_, lb_);
+    Band(fx_, fy_);
+    path_.push_back(Segment{Segment::kClose});
+  }
+  // A mesh's edges were tested one by one.
+  if (!mesh_ && Outside(poly_, poly_box_)) return;
+  ENTITA style = poly_;
+  if (poly_selected_) style.Ch4 = char(Flags(style) | kSelected);
+  // A wide polyline is a band of its width.
+  out_.Path(path_, PaintOf(style), poly_.Val2 > 0 && !(Flags(poly_) & kSpline) ? poly_.Val2 : 0);
+}
+
+// A hatch's boundary, loop by loop: filled when solid, drawn when a pattern.
+void Drawer::HatchPath(const ENTITA& h) {
+  if (!in_hatch_) return;
+  const int step = int(h.Val4);
+  if (step == 0) {
+    if (!hatch_path_.empty()) hatch_path_.push_back(Segment{Segment::kClose});
+    Segment m{Segment::kMove};
+    m.x = h.Val1, m.y = h.Val2;
+    hatch_path_.push_back(m);
+    hatch_box_.Add(h.Val1, h.Val2);
+  } else if (step == 1) {
+    hatch_path_.push_back(To(hx_, hy_, h.Val1, h.Val2, h.Val3, &hatch_box_));
+  } else {
+    hatch_box_.Add(h.Val1, h.Val2);
+    if (step == 2) {
+      cubic_.x1 = h.Val1, cubic_.y1 = h.Val2;
+    } else if (step == 3) {
+      cubic_.x2 = h.Val1, cubic_.y2 = h.Val2;
+    } else {
+      cubic_.x = h.Val1, cubic_.y = h.Val2;
+      hatch_path_.push_back(cubic_);
+    }
+  }
+  if (step != 2 && step != 3) hx_ = h.Val1, hy_ = h.Val2;
+}
+
+void Drawer::FlushHatch() {
+  if (!in_hatch_) return;
+  in_hatch_ = false;
+  if (hatch_path_.empty() || Outside(hatch_, hatch_box_)) return;
+  hatch_path_.push_back(Segment{Segment::kClose});
+  if (hatch_.Val1 != 0)
+    out_.Fill(hatch_path_, PaintOf(hatch_));
+  else
+    out_.Path(hatch_path_, PaintOf(hatch_), 0);
+}
+
+namespace {
+// Lines broken between words where they would pass width (in ems of the face).
+std::vector<std::string> Wrapped(const std::vector<std::string>& lines, double width) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines) {
+    std::string current;
+    std::size_t from = 0;
+    while (from <= line.size()) {
+      std::size_t to = line.find(' ', from);
+      if (to == std::string::npos) to = line.size();
+      const std::string word = line.substr(from, to - from);
+      const std::string longer = current.empty() ? word : current + " " + word;
+      if (!current.empty() && LineWidth(longer) > width) {
+        out.push_back(current);
+        current = word;
+      } else {
+        current = longer;
+      }
+      from = to + 1;
+    }
+    out.push_back(current);
+  }
+  return out;
+}
+}  // namespace
+
+// A TEXT or an MTEXT, with its continuation.
+void Drawer::Text(const ENTITA& e, const char* raw, const ENTITA* end) {
+  const bool mtext = e.Ch1 == kMText;
+  std::vector<std::string> lines = TextLines(raw, mtext);
+  if (mtext && end != nullptr && end->Val1 > 0)
+    lines = Wrapped(lines, end->Val1 / ((e.Val3 > 0 ? e.Val3 : 1) / kCapHeight));
+  const double h = e.Val3 > 0 ? e.Val3 : 1, size = h / kCapHeight, step = h * 5 / 3;
+  double x = e.Val1, y = e.Val2, deg = e.Val4, sx = 1, sy = 1, x0 = 0;
+  int col, row;  // 0 left/top .. 2 right/bottom; row 3: baseline
+  if (mtext) {
+    const int a = int(e.Val5) % 16 >= 1 && int(e.Val5) % 16 <= 9 ? int(e.Val5) % 16 - 1 : 0;
+    if (int(e.Val5) & 16) sy = -sy;  // upside down
+    col = a % 3, row = a / 3;
+  } else {
+    const int hj = int(e.Val5) % 8, vj = int(e.Val5) / 8;
+    col = hj == 1 || hj == 4 ? 1 : hj == 2 ? 2 : 0;
+    row = vj == 3 ? 0 : vj == 2 || hj == 4 ? 1 : vj == 1 ? 2 : 3;
+    const double span = end ? std::hypot(e.Val1 - end->Val1, e.Val2 - end->Val2) : 0;
+    const double natural = LineWidth(lines[0]) * size;
+    if ((hj == 3 || hj == 5) && span > 0 && natural > 0) {
+      // Aligned and fit: centred between the points, along them, stretched to their span;
+      // aligned in both directions.
+      x = (e.Val1 + end->Val1) / 2, y = (e.Val2 + end->Val2) / 2;
+      deg = std::atan2(e.Val2 - end->Val2, e.Val1 - end->Val1) * 180 / kPi;
+      // rsvg-convert misplaces a middle anchor under a non-uniform scale: the line starts
+      // half its own width to the left instead.
+      col = 0, row = 3, x0 = -natural / 2;
+      sx = span / natural;
+      if (hj == 3) sy = sx;
+    } else if (end != nullptr && end->Val3 > 0 && end->Val3 != 1) {
+      sx = end->Val3;  // the width factor; the anchor placed by hand, as above
+      x0 = col == 1 ? -natural / 2 : col == 2 ? -natural : 0, col = 0;
+    }
+    const int flags = end ? int(end->Val4) : 0;
+    if (flags & 2) sx = -sx;  // backwards
+    if (flags & 4) sy = -sy;  // upside down
+  }
+  // The first baseline, below the anchor, in the text's own (downward) direction.
+  const double total = step * double(lines.size() - 1);
+  const double first = row == 0 ? h : row == 1 ? h / 2 - total / 2 : row == 2 ? -total : 0;
+  // Its box, generously: the longest line's advance (or an em per byte, cheaper than the
+  // advance and never less) and the lines' height around the anchor, in any direction.
+  if ((Flags(e) & kInBlock) || view_.window) {
+    std::size_t longest = 0;
+    for (const auto& l : lines) longest = std::max(longest, l.size());
+    const double reach = (double(longest) * size + std::fabs(x0)) * std::fmax(std::fabs(sx), 1) +
+                         (total + 2 * size) * std::fmax(std::fabs(sy), 1);
+    Box b;
+    b.AddCircle(x, y, reach);
+    if (Outside(e, b)) return;
+  }
+  const TextRun t{x, y, deg, sx, sy, size, x0, first, step, col, &lines};
+  out_.Text(t, PaintOf(e));
+}
+
+void Drawer::CloseBlock() {
+  if (!in_block_) return;
+  FlushPoly();
+  FlushHatch();
+  if (out_.KeepsBlocks()) out_.EndBlock();
+  in_block_ = false;
+  filling_ = nullptr;
+}
+
+}  // namespace dxfview

@@ -1,0 +1,95 @@
+// The geometry of dxfview's pictures: the records of a walk, in list order, become the
+// primitives of a Backend. SVG and PNG share every line of it.
+#ifndef DXFVIEW_DRAW_H_
+#define DXFVIEW_DRAW_H_
+
+#include <displist/displist.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend.h"
+#include "reader.h"
+#include "records.h"
+
+namespace dxfview {
+
+// What a picture shows: the drawing's extent, or a window of it. Entities of model space whose
+// box lies outside a window are skipped.
+struct View {
+  Box box;             // the part of the drawing shown (without the margin)
+  bool window = false; // box is a window: skip what lies outside it
+  double margin = 0;   // drawing units around box
+  double point_r = 1;  // the radius of a point, in drawing units
+};
+View ViewOf(const Box& extent, const Box* window);
+
+class Drawer {
+ public:
+  Drawer(Backend& out, const std::vector<Layer>& layers, const View& view);
+  ~Drawer();
+  // e's text, for texts and multi-line texts only; null otherwise.
+  void Record(const ENTITA& e, const char* text);
+  void Finish();
+  long skipped() const { return skipped_; }  // entities outside the window
+
+ private:
+  struct Block;
+  using Blocks = std::map<std::int32_t, Block>;
+  using Dashes = std::map<int, std::vector<double>>;  // by linetype index
+  Drawer(Backend& out, const std::vector<Layer>& layers, const View& view, Blocks* blocks,
+         Dashes* dashes, int depth);
+
+  Paint PaintOf(const ENTITA& e, std::int32_t layer = -1) const;
+  bool Outside(const ENTITA& e, const Box& b);
+  void Insert(const ENTITA& h, const ENTITA& grid);
+  void Replay(const Block& b, const Placement& at, const Paint& colour, const Paint* inherited);
+  void Arc(const ENTITA& e);
+  void Ellipse(const ENTITA& h, double t0, double t1);
+  void Face(const ENTITA& h, const ENTITA& end);
+  Segment To(double x0, double y0, double x, double y, double bulge, Box* box) const;
+  void Step(double x, double y, double bulge);
+  void Band(double x, double y);
+  void Dash(double length);
+  void Vertex(const ENTITA& v);
+  void Edge(const ENTITA& g);
+  void FlushPoly();
+  void HatchPath(const ENTITA& h);
+  void FlushHatch();
+  void Text(const ENTITA& e, const char* raw, const ENTITA* end = nullptr);
+  void CloseBlock();
+
+  Backend& out_;
+  const std::vector<Layer>& layers_;
+  View view_;
+  std::unique_ptr<Blocks> own_blocks_;
+  Blocks* blocks_;
+  std::unique_ptr<Dashes> own_dashes_;
+  Dashes* dashes_;
+  int linetype_ = 0;  // the linetype whose dashes are being passed
+  Block* filling_ = nullptr;  // the block whose records are being passed
+  int depth_;
+  ENTITA head_{}, poly_{};
+  std::vector<Segment> path_;
+  Box poly_box_;
+  std::string text_;
+  bool in_block_ = false, in_poly_ = false, poly_selected_ = false, hidden_ = false;
+  bool mesh_ = false;
+  std::size_t kept_bytes_ = 0;  // of the blocks' records
+  long edges_ = 0, skipped_ = 0, spline_n_ = 0;
+  Segment cubic_{Segment::kCubic};
+  ENTITA hatch_{};
+  std::vector<Segment> hatch_path_;
+  Box hatch_box_;
+  bool in_hatch_ = false;
+  double hx_ = 0, hy_ = 0;
+  double lx_ = 0, ly_ = 0, lb_ = 0, fx_ = 0, fy_ = 0;
+  double lw0_ = 0, lw1_ = 0;  // the last vertex's start and end widths
+};
+
+}  // namespace dxfview
+
+#endif  // DXFVIEW_DRAW_H_
