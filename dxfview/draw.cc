@@ -35,6 +35,7 @@ View ViewOf(const Box& extent, const Box* window) {
   // A box of no height or width grows down and right from its top left, where the picture is
   // placed.
   v.box.x1 = v.box.x0 + w, v.box.y0 = v.box.y1 - h;
+  v.w = w, v.h = h;
   v.margin = window ? 0 : 0.02 * std::fmax(w, h);
   v.point_r = 0.002 * std::fmax(w, h);
   return v;

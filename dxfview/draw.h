@@ -22,6 +22,7 @@ namespace dxfview {
 struct View {
   Box box;             // the part of the drawing shown (without the margin)
   bool window = false; // box is a window: skip what lies outside it
+  double w = 1, h = 1;  // box's width and height, as computed (not as box's corners subtract)
   double margin = 0;   // drawing units around box
   double point_r = 1;  // the radius of a point, in drawing units
 };

@@ -45,7 +45,7 @@ std::string Css(const Paint& p) {
 class SvgBackend : public Backend {
  public:
   SvgBackend(FILE* out, const View& v, const Box& extent) : out_(out) {
-    const double w = v.box.x1 - v.box.x0, h = v.box.y1 - v.box.y0, m = v.margin;
+    const double w = v.w, h = v.h, m = v.margin;
     const double scale = 1600 / std::fmax(w, h);  // pixels per drawing unit; lines 1.2 px
     std::fprintf(out_,
                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
