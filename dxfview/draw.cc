@@ -46,7 +46,13 @@ Drawer::Drawer(Backend& out, const std::vector<Layer>& layers, const View& view)
 
 Drawer::Drawer(Backend& out, const std::vector<Layer>& layers, const View& view, Blocks* blocks,
                Dashes* dashes, int depth)
-    : out_(out), layers_(layers), view_(view), blocks_(blocks), dashes_(dashes), depth_(depth) {
+    : out_(out),
+      draw_(&out),
+      layers_(layers),
+      view_(view),
+      blocks_(blocks),
+      dashes_(dashes),
+      depth_(depth) {
   if (blocks_ == nullptr) own_blocks_ = std::make_unique<Blocks>(), blocks_ = own_blocks_.get();
   if (dashes_ == nullptr) own_dashes_ = std::make_unique<Dashes>(), dashes_ = own_dashes_.get();
 }
@@ -75,6 +81,9 @@ void Drawer::Record(const ENTITA& e, const char* text) {
   if (e.Ch1 != kVertex && e.Ch1 != kEdge) FlushPoly();
   if (e.Ch1 != kHatchPath) FlushHatch();
   if (!(Flags(e) & kInBlock)) CloseBlock();
+  // A backend without block definitions draws a block only through its inserts: the
+  // definition passes to nothing, for the block's box.
+  draw_ = in_block_ && depth_ == 0 && !out_.KeepsBlocks() ? &nothing_ : &out_;
   if (e.Ch1 != kBlock && !Continues(e.Ch1)) hidden_ = (Flags(e) & kHidden) != 0;
   if (hidden_ && e.Ch1 != kBlock) return;  // with its continuations
   Box b;
@@ -86,14 +95,15 @@ void Drawer::Record(const ENTITA& e, const char* text) {
       filling_->bx = e.Val1, filling_->by = e.Val2;
       if (out_.KeepsBlocks()) out_.BeginBlock(e.IVal);
       in_block_ = true;
+      if (!out_.KeepsBlocks()) draw_ = &nothing_;
       break;
     case kLine:
       b.Add(e.Val1, e.Val2), b.Add(e.Val3, e.Val4);
-      if (!Outside(e, b)) out_.Line(e.Val1, e.Val2, e.Val3, e.Val4, PaintOf(e));
+      if (!Outside(e, b)) draw_->Line(e.Val1, e.Val2, e.Val3, e.Val4, PaintOf(e));
       break;
     case kCircle:
       b.AddCircle(e.Val1, e.Val2, e.Val3);
-      if (!Outside(e, b)) out_.Circle(e.Val1, e.Val2, e.Val3, PaintOf(e), false);
+      if (!Outside(e, b)) draw_->Circle(e.Val1, e.Val2, e.Val3, PaintOf(e), false);
       break;
     case kArc:
       b.AddCircle(e.Val1, e.Val2, e.Val3);
@@ -119,7 +129,7 @@ void Drawer::Record(const ENTITA& e, const char* text) {
         Face(head_, e);
         break;
       }
-      out_.Polygon(xy, 4, PaintOf(head_));
+      draw_->Polygon(xy, 4, PaintOf(head_));
       break;
     }
     case kPoly:
@@ -148,7 +158,7 @@ void Drawer::Record(const ENTITA& e, const char* text) {
       break;
     case kPoint:
       b.Add(e.Val1, e.Val2);
-      if (!Outside(e, b)) out_.Circle(e.Val1, e.Val2, view_.point_r, PaintOf(e), true);
+      if (!Outside(e, b)) draw_->Circle(e.Val1, e.Val2, view_.point_r, PaintOf(e), true);
       break;
     case kText:  // drawn with its continuation
       head_ = e;
@@ -256,7 +266,7 @@ void Drawer::Insert(const ENTITA& h, const ENTITA& grid) {
                          h.Val3, h.Val4, bx,     by};
       if (out_.KeepsBlocks())
         out_.Use(h.IVal, at, colour, inherits ? &inherited : nullptr);
-      else if (block != nullptr && block->kept && depth_ < kDepth)
+      else if (block != nullptr && block->kept && depth_ < kDepth && draw_ != &nothing_)
         Replay(*block, at, colour, inherits ? &inherited : nullptr);
     }
 }
@@ -283,7 +293,7 @@ void Drawer::Arc(const ENTITA& e) {
   a.x = e.Val1 + r * std::cos(a1), a.y = e.Val2 + r * std::sin(a1);
   a.cx = e.Val1, a.cy = e.Val2, a.rx = r, a.ry = r, a.t0 = a0, a.t1 = a1;
   a.large = sweep > 180, a.sweep = true;
-  out_.Path({m, a}, PaintOf(e), 0);
+  draw_->Path({m, a}, PaintOf(e), 0);
 }
 
 void Drawer::Ellipse(const ENTITA& h, double t0, double t1) {
@@ -292,7 +302,7 @@ void Drawer::Ellipse(const ENTITA& h, double t0, double t1) {
   double sweep = std::fmod(t1 - t0, 2 * kPi);
   if (sweep <= 1e-9) sweep += 2 * kPi;
   if (sweep > 2 * kPi - 1e-9) {
-    out_.Ellipse(cx, cy, rx, ry, rot, PaintOf(h));
+    draw_->Ellipse(cx, cy, rx, ry, rot, PaintOf(h));
     return;
   }
   auto at = [&](double t, double* x, double* y) {
@@ -304,7 +314,7 @@ void Drawer::Ellipse(const ENTITA& h, double t0, double t1) {
   at(t0 + sweep, &a.x, &a.y);
   a.cx = cx, a.cy = cy, a.rx = rx, a.ry = ry, a.deg = rot, a.t0 = t0, a.t1 = t0 + sweep;
   a.large = sweep > kPi, a.sweep = true;
-  out_.Path({m, a}, PaintOf(h), 0);
+  draw_->Path({m, a}, PaintOf(h), 0);
 }
 
 // The visible edges of a 3DFACE, 1-2-3-4 and back, as one unfilled path.
@@ -329,7 +339,7 @@ void Drawer::Face(const ENTITA& h, const ENTITA& end) {
     d.push_back(l);
     pen = true;
   }
-  if (!d.empty()) out_.Path(d, PaintOf(h), 0);
+  if (!d.empty()) draw_->Path(d, PaintOf(h), 0);
 }
 
 // A straight or bulged piece from (x0, y0) to (x, y); its box goes into box.
@@ -397,13 +407,13 @@ void Drawer::Band(double x, double y) {
     Box box;
     Segment m{Segment::kMove};
     m.x = lx_, m.y = ly_;
-    out_.Path({m, To(lx_, ly_, x, y, lb_, &box)}, PaintOf(poly_), (lw0_ + lw1_) / 2);
+    draw_->Path({m, To(lx_, ly_, x, y, lb_, &box)}, PaintOf(poly_), (lw0_ + lw1_) / 2);
     return;
   }
   const double nx = -dy / len / 2, ny = dx / len / 2;
   const double xy[8] = {lx_ + nx * lw0_, ly_ + ny * lw0_, x + nx * lw1_, y + ny * lw1_,
                         x - nx * lw1_,   y - ny * lw1_,   lx_ - nx * lw0_, ly_ - ny * lw0_};
-  out_.Band(xy, PaintOf(poly_));
+  draw_->Band(xy, PaintOf(poly_));
 }
 
 // A linetype's dashes as dashes and gaps in turn, from a dash (a dot is a dash of no length,
@@ -431,7 +441,7 @@ void Drawer::Edge(const ENTITA& g) {
   m.x = g.Val1, m.y = g.Val2, l.x = g.Val3, l.y = g.Val4;
   path_.push_back(m), path_.push_back(l);
   if (++edges_ % 1000 == 0) {
-    out_.Path(path_, PaintOf(poly_), 0);
+    draw_->Path(path_, PaintOf(poly_), 0);
     path_.clear();
   }
 }
@@ -450,7 +460,7 @@ void Drawer::FlushPoly() {
   ENTITA style = poly_;
   if (poly_selected_) style.Ch4 = char(Flags(style) | kSelected);
   // A wide polyline is a band of its width.
-  out_.Path(path_, PaintOf(style), poly_.Val2 > 0 && !(Flags(poly_) & kSpline) ? poly_.Val2 : 0);
+  draw_->Path(path_, PaintOf(style), poly_.Val2 > 0 && !(Flags(poly_) & kSpline) ? poly_.Val2 : 0);
 }
 
 // A hatch's boundary, loop by loop: filled when solid, drawn when a pattern.
@@ -485,9 +495,9 @@ void Drawer::FlushHatch() {
   if (hatch_path_.empty() || Outside(hatch_, hatch_box_)) return;
   hatch_path_.push_back(Segment{Segment::kClose});
   if (hatch_.Val1 != 0)
-    out_.Fill(hatch_path_, PaintOf(hatch_));
+    draw_->Fill(hatch_path_, PaintOf(hatch_));
   else
-    out_.Path(hatch_path_, PaintOf(hatch_), 0);
+    draw_->Path(hatch_path_, PaintOf(hatch_), 0);
 }
 
 namespace {
@@ -568,7 +578,7 @@ void Drawer::Text(const ENTITA& e, const char* raw, const ENTITA* end) {
     if (Outside(e, b)) return;
   }
   const TextRun t{x, y, deg, sx, sy, size, x0, first, step, col, &lines};
-  out_.Text(t, PaintOf(e));
+  draw_->Text(t, PaintOf(e));
 }
 
 void Drawer::CloseBlock() {

@@ -63,7 +63,22 @@ class Drawer {
   void Text(const ENTITA& e, const char* raw, const ENTITA* end = nullptr);
   void CloseBlock();
 
+  // Takes the primitives of a block's definition that a backend does not keep.
+  struct Nothing : Backend {
+    void Line(double, double, double, double, const Paint&) override {}
+    void Circle(double, double, double, const Paint&, bool) override {}
+    void Ellipse(double, double, double, double, double, const Paint&) override {}
+    void Path(const std::vector<Segment>&, const Paint&, double) override {}
+    void Fill(const std::vector<Segment>&, const Paint&) override {}
+    void Polygon(const double*, int, const Paint&) override {}
+    void Band(const double*, const Paint&) override {}
+    void Text(const TextRun&, const Paint&) override {}
+    bool KeepsBlocks() const override { return true; }
+  };
+
   Backend& out_;
+  Backend* draw_;  // out_, or nothing_ while a block's definition passes
+  Nothing nothing_;
   const std::vector<Layer>& layers_;
   View view_;
   std::unique_ptr<Blocks> own_blocks_;

@@ -1,10 +1,12 @@
-// dxfview: reads a DXF drawing into a display list and renders it to SVG, working only from the
-// list once the drawing is read. What it does and its exit statuses: kHelp below.
+// dxfview: reads a DXF drawing into a display list and renders it to SVG or PNG (by the
+// output's extension), working only from the list once the drawing is read. What it does and
+// its exit statuses: kHelp below.
 #include <displist/displist.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -12,8 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
+#include "png.h"
 #include "reader.h"
 #include "sample.h"
 #include "svg.h"
@@ -29,17 +33,20 @@ constexpr int kPartial = 3;  // drawn, but not all of the drawing could be read
 
 // help2man reads this: a usage line, a description, the options, the exit statuses.
 const char kHelp[] =
-    "Usage: dxfview [OPTION]... [DRAWING.dxf [OUT.svg]]\n"
-    "Read an ASCII DXF drawing into a display list and render it from the list to SVG.\n"
+    "Usage: dxfview [OPTION]... [DRAWING.dxf [OUT.svg|OUT.png]]\n"
+    "Read an ASCII DXF drawing into a display list and render it from the list to SVG or PNG.\n"
     "\n"
-    "With no DRAWING, or -, dxfview reads its own sample floor plan. OUT.svg is out.svg unless\n"
-    "given. It prints what it did: entities read and stored, those it does not draw, groups and\n"
+    "With no DRAWING, or -, dxfview reads its own sample floor plan. The picture is out.svg\n"
+    "unless given; its name's extension, .svg or .png, says which it is. It prints what it did: entities read and stored, those it does not draw, groups and\n"
     "text blocks used, the sizes of the list's temporary files, times and peak memory.\n"
     "\n"
     "Options:\n"
     "  --select X0,Y0,X1,Y1  mark the entities whose reference point lies in the window\n"
     "                        (drawn highlighted)\n"
     "  --copy DX,DY          append copies of the selected entities moved by DX,DY\n"
+    "  --window X0,Y0,X1,Y1  draw only the part of model space in the window\n"
+    "  --size W[xH]          a PNG's size in pixels (2000 on the longer side unless given;\n"
+    "                        with W alone, the other side follows the picture's shape)\n"
     "  --check               exit 1 unless the list gave back every entity the parser\n"
     "                        delivered and the drawing's extent\n"
     "  --help                print this help and exit\n"
@@ -53,11 +60,15 @@ const char kHelp[] =
     "Exit status:\n"
     "  0  the drawing was read whole and drawn\n"
     "  1  nothing was drawn: the input is not a readable regular file or not an ASCII DXF\n"
-    "     drawing (empty, text, binary DXF); or the list or OUT.svg failed; or --check\n"
+    "     drawing (empty, text, binary DXF); or the list or the picture failed; or --check\n"
     "     found a difference\n"
     "  2  the command line is wrong\n"
     "  3  drawn, but not all of it: the drawing ends early or is damaged, or entities were\n"
     "     left out\n";
+
+const char kTry[] =
+    "Usage: dxfview [--select X0,Y0,X1,Y1] [--copy DX,DY] [--window X0,Y0,X1,Y1] "
+    "[--size W[xH]] [--check] [DRAWING.dxf [OUT.svg|OUT.png]]\nTry 'dxfview --help' for more.\n";
 
 using Clock = std::chrono::steady_clock;
 
@@ -85,6 +96,14 @@ dxfview::Progress ProgressFor(const char* what, long total) {
     if (Seconds(t0) > 1 && total > 0) std::fprintf(stderr, "\r%s: %3ld%%", what, n * 100 / total);
   };
 }
+// Reading: the entities so far, since the drawing's size in entities is not known.
+std::function<void(long)> ReadingProgress() {
+  if (!isatty(2)) return nullptr;
+  auto t0 = Clock::now();
+  return [t0](long n) {
+    if (Seconds(t0) > 1) std::fprintf(stderr, "\rread: %ld entities", n);
+  };
+}
 void EndProgress() {
   if (isatty(2)) std::fprintf(stderr, "\r%40s\r", "");
 }
@@ -101,6 +120,29 @@ bool ParseNumbers(const char* s, double* v, int n) {
   return true;
 }
 
+// W or WxH, each 1 to kMaxPixels.
+bool ParseSize(const char* s, int* w, int* h) {
+  char* end;
+  const long a = std::strtol(s, &end, 10);
+  long b = 0;
+  if (*end == 'x') {
+    const char* t = end + 1;
+    b = std::strtol(t, &end, 10);
+    if (end == t || b < 1 || b > dxfview::kMaxPixels) return false;
+  }
+  if (*end != '\0' || a < 1 || a > dxfview::kMaxPixels) return false;
+  *w = int(a), *h = int(b);
+  return true;
+}
+
+bool EndsWith(const std::string& s, const char* tail) {
+  const std::size_t n = std::strlen(tail);
+  if (s.size() < n) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != tail[i]) return false;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,9 +150,9 @@ int main(int argc, char** argv) {
   // the list has deleted its files: writes to it fail instead.
   std::signal(SIGPIPE, SIG_IGN);
   std::string in, out = "out.svg";
-  bool check = false, select = false, copy = false;
-  double win[4] = {0, 0, 0, 0}, move[2] = {0, 0};
-  int files = 0;
+  bool check = false, select = false, copy = false, window = false;
+  double win[4] = {0, 0, 0, 0}, move[2] = {0, 0}, view[4] = {0, 0, 0, 0};
+  int files = 0, want_w = 0, want_h = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--help") {
@@ -125,18 +167,37 @@ int main(int argc, char** argv) {
       select = true, ++i;
     } else if (a == "--copy" && i + 1 < argc && ParseNumbers(argv[i + 1], move, 2)) {
       copy = true, ++i;
+    } else if (a == "--window" && i + 1 < argc) {
+      if (!ParseNumbers(argv[i + 1], view, 4) || !(view[2] > view[0]) || !(view[3] > view[1])) {
+        std::fprintf(stderr,
+                     "dxfview: --window %s: want X0,Y0,X1,Y1 with X1 > X0 and Y1 > Y0\n%s",
+                     argv[i + 1], kTry);
+        return kUsage;
+      }
+      window = true, ++i;
+    } else if (a == "--size" && i + 1 < argc) {
+      if (!ParseSize(argv[i + 1], &want_w, &want_h)) {
+        std::fprintf(stderr, "dxfview: --size %s: want W or WxH, whole pixels from 1 to %d\n%s",
+                     argv[i + 1], dxfview::kMaxPixels, kTry);
+        return kUsage;
+      }
+      ++i;
     } else if ((a.empty() || a[0] != '-' || a == "-") && files < 2) {
       (files++ == 0 ? in : out) = a;
     } else {
-      std::fprintf(stderr,
-                   "dxfview: %s: %s\nUsage: dxfview [--select X0,Y0,X1,Y1] [--copy DX,DY] "
-                   "[--check] [DRAWING.dxf [OUT.svg]]\nTry 'dxfview --help' for more.\n",
-                   a.c_str(), files == 2 && a[0] != '-' ? "one file too many" : "not understood");
+      std::fprintf(stderr, "dxfview: %s: %s\n%s", a.c_str(),
+                   files == 2 && a[0] != '-' ? "one file too many" : "not understood", kTry);
       return kUsage;
     }
   }
   if (in.empty() && files > 0) {
     std::fprintf(stderr, "dxfview: an empty drawing name\n");
+    return kUsage;
+  }
+  const bool png = EndsWith(out, ".png");
+  if (!png && !EndsWith(out, ".svg")) {
+    std::fprintf(stderr, "dxfview: %s: unknown kind of picture; the name ends in .svg or .png\n",
+                 out.c_str());
     return kUsage;
   }
   std::string sample;
@@ -156,11 +217,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dxfview: cannot make the display list: error %d\n", list.GetErr());
     return kFailed;
   }
+  // Opened before the drawing is read: a large one takes a while to learn the picture cannot
+  // be written.
+  FILE* picture = std::fopen(out.c_str(), png ? "wb" : "w");
+  if (picture == nullptr) {
+    const int e = errno;
+    if (!sample.empty()) std::remove(sample.c_str());
+    std::fprintf(stderr, "dxfview: cannot write %s: %s\n", out.c_str(), std::strerror(e));
+    return kFailed;
+  }
   auto t0 = Clock::now();
-  dxfview::ReadResult read = dxfview::ReadDxf(in, list);
+  dxfview::ReadResult read = dxfview::ReadDxf(in, list, ReadingProgress());
   const double t_read = Seconds(t0);
+  EndProgress();
   if (!sample.empty()) std::remove(sample.c_str());
   if (!read.ok) {
+    std::fclose(picture);
+    std::remove(out.c_str());
     std::fprintf(stderr, "dxfview: %s: %s\n", in.c_str(), read.problem.c_str());
     return kFailed;
   }
@@ -190,14 +263,28 @@ int main(int argc, char** argv) {
   const dxfview::Box shown = copy ? dxfview::Extent(list, &after, nullptr) : extent;
 
   t0 = Clock::now();
-  FILE* svg = std::fopen(out.c_str(), "w");
-  if (svg == nullptr) {
-    std::fprintf(stderr, "dxfview: cannot write %s: %s\n", out.c_str(), std::strerror(errno));
-    return kFailed;
+  dxfview::Box part;
+  if (window) part.Add(view[0], view[1]), part.Add(view[2], view[3]);
+  const auto progress = ProgressFor("render", read.records + copied.records);
+  dxfview::Counts drawn;
+  bool written = true;
+  if (png) {
+    int w, h;
+    dxfview::PictureSize(shown, window ? &part : nullptr, want_w, want_h, &w, &h);
+    const dxfview::PngResult r = dxfview::RenderPng(list, read.layers, shown,
+                                                    window ? &part : nullptr, w, h, picture,
+                                                    progress);
+    drawn = r.counts;
+    if (!r.error.empty()) {
+      EndProgress();
+      std::fprintf(stderr, "dxfview: %s: %s\n", out.c_str(), r.error.c_str());
+      written = false;
+    }
+  } else {
+    drawn = dxfview::Render(list, read.layers, shown, picture, progress,
+                            window ? &part : nullptr);
   }
-  const dxfview::Counts drawn = dxfview::Render(
-      list, read.layers, shown, svg, ProgressFor("render", read.records + copied.records));
-  const bool written = std::fclose(svg) == 0;
+  written = std::fclose(picture) == 0 && written;
   const double t_render = Seconds(t0);
   EndProgress();
 

@@ -51,6 +51,8 @@ class Reader : public DL_CreationAdapter {
  public:
   Reader(DISPLIST& list, ReadResult& out) : list_(list), out_(out) { LayerIndex("0"); }
 
+  std::function<void(long)> progress;
+
   void processCodeValuePair(unsigned int code, const std::string& value) override {
     groups_.Take(code, value);
     // dxflib hands over no face record of a polyface mesh (a VERTEX of flags 128 without 64):
@@ -452,7 +454,7 @@ class Reader : public DL_CreationAdapter {
       ++out_.left_out;
       return -1;
     }
-    ++out_.entities;
+    if ((++out_.entities & 0x3fff) == 0 && progress) progress(out_.entities);
     std::string decoded;
     if (text != nullptr && code_page_ != nullptr && !utf8_ && kind != kInsert && kind != kDimension)
       text = &(decoded = FromCodePage(*text, code_page_));
@@ -623,11 +625,13 @@ class Reader : public DL_CreationAdapter {
 
 }  // namespace
 
-ReadResult ReadDxf(DxfStream& stream, DISPLIST& list) {
+ReadResult ReadDxf(DxfStream& stream, DISPLIST& list,
+                   const std::function<void(long)>& progress) {
   ReadResult out;
   std::string failed;
   try {
     Reader reader(list, out);
+    reader.progress = progress;
     GroupTap tap(
         stream,
         [&reader](unsigned code, const std::string& value) {
@@ -656,7 +660,8 @@ ReadResult ReadDxf(DxfStream& stream, DISPLIST& list) {
   return out;
 }
 
-ReadResult ReadDxf(const std::string& path, DISPLIST& list) {
+ReadResult ReadDxf(const std::string& path, DISPLIST& list,
+                   const std::function<void(long)>& progress) {
   ReadResult out;
   // Not blocking on open: a FIFO would wait for a writer before it could be refused.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -670,7 +675,7 @@ ReadResult ReadDxf(const std::string& path, DISPLIST& list) {
   } else {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     DxfStream stream(fd);
-    out = ReadDxf(stream, list);
+    out = ReadDxf(stream, list, progress);
   }
   if (fd >= 0) ::close(fd);
   return out;

@@ -7,6 +7,7 @@
 
 #include <displist/displist.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -49,9 +50,12 @@ struct ReadResult {
 };
 
 // Reads the readable regular file at path (anything else is refused: a directory, a device).
-ReadResult ReadDxf(const std::string& path, DISPLIST& list);
+// progress, when given, is called now and then with the entities read so far.
+ReadResult ReadDxf(const std::string& path, DISPLIST& list,
+                   const std::function<void(long)>& progress = nullptr);
 // Reads what the stream hands out.
-ReadResult ReadDxf(DxfStream& stream, DISPLIST& list);
+ReadResult ReadDxf(DxfStream& stream, DISPLIST& list,
+                   const std::function<void(long)>& progress = nullptr);
 
 }  // namespace dxfview
 

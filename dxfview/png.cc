@@ -1,0 +1,386 @@
+#include "png.h"
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "backend.h"
+#include "draw.h"
+
+namespace dxfview {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Rgb {
+  double r = 0, g = 0, b = 0;
+  bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
+Rgb Parse(const std::string& hex) {
+  Rgb c;
+  unsigned v = 0;
+  if (hex.size() == 7 && std::sscanf(hex.c_str() + 1, "%6x", &v) == 1)
+    c = {double(v >> 16) / 255, double((v >> 8) & 255) / 255, double(v & 255) / 255};
+  return c;
+}
+
+// The text of a line as TextLines writes it for XML, back to plain UTF-8.
+std::string Unescape(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '&') {
+      static const char* const names[][2] = {
+          {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}};
+      bool done = false;
+      for (const auto& n : names)
+        if (s.compare(i, std::strlen(n[0]), n[0]) == 0) {
+          out += n[1], i += std::strlen(n[0]) - 1, done = true;
+          break;
+        }
+      if (done) continue;
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+// cairo refuses a string that is not UTF-8 by failing the whole context.
+bool Utf8(const std::string& s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = p + s.size();
+  while (p < end) {
+    const int n = *p < 0x80 ? 1 : (*p >> 5) == 6 ? 2 : (*p >> 4) == 14 ? 3 : (*p >> 3) == 30 ? 4 : 0;
+    if (n == 0 || p + n > end) return false;
+    for (int i = 1; i < n; ++i)
+      if ((p[i] & 0xc0) != 0x80) return false;
+    p += n;
+  }
+  return true;
+}
+
+// Strokes of one colour and width that follow each other go into one path, stroked once: a
+// drawing of millions of small entities costs cairo a path per colour change, not per entity.
+class CairoBackend : public Backend {
+ public:
+  CairoBackend(cairo_t* cr, const View& v) : cr_(cr) {
+    const double span = std::fmax(v.box.x1 - v.box.x0, v.box.y1 - v.box.y0);
+    width_ = 1.2 * span / 1600, selected_width_ = 3 * span / 1600;  // as the SVG's 1.2 px
+    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
+    cairo_select_font_face(cr_, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    // Outlines and advances as the face has them, as rsvg-convert draws the SVG's: hinting
+    // would fit them to a pixel grid that a drawing unit has nothing to do with.
+    cairo_font_options_t* font = cairo_font_options_create();
+    cairo_font_options_set_hint_style(font, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(font, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr_, font);
+    cairo_font_options_destroy(font);
+    stack_.push_back({});  // outside any insert: black, and nothing to inherit
+  }
+  void Finish() { Flush(); }
+
+  void Line(double x0, double y0, double x1, double y1, const Paint& p) override {
+    if (!Stroke(p)) return;
+    cairo_move_to(cr_, x0, y0);
+    cairo_line_to(cr_, x1, y1);
+  }
+  void Circle(double cx, double cy, double r, const Paint& p, bool filled) override {
+    if (!std::isfinite(r)) return;
+    if (filled) {
+      if (!Begin()) return;
+      cairo_new_sub_path(cr_);
+      cairo_arc(cr_, cx, cy, std::fabs(r), 0, 2 * kPi);
+      FillAndStroke(p);
+      return;
+    }
+    if (!Stroke(p)) return;
+    cairo_new_sub_path(cr_);
+    cairo_arc(cr_, cx, cy, std::fabs(r), 0, 2 * kPi);
+  }
+  void Ellipse(double cx, double cy, double rx, double ry, double deg, const Paint& p) override {
+    if (!Stroke(p)) return;
+    EllipseArc(cx, cy, rx, ry, deg, 0, 2 * kPi, true);
+  }
+  void Path(const std::vector<Segment>& d, const Paint& p, double width) override {
+    if (width > 0) {  // a band: stroked on its own, square-ended
+      if (!Begin()) return;
+      Segments(d);
+      const Rgb c = Resolve(p);
+      cairo_set_source_rgb(cr_, c.r, c.g, c.b);
+      cairo_set_line_width(cr_, width);
+      cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+      StrokeDashed(p.dashes);
+      cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
+      return;
+    }
+    if (!Stroke(p)) return;
+    Segments(d);
+  }
+  void Fill(const std::vector<Segment>& d, const Paint& p) override {
+    if (!Begin()) return;
+    Segments(d);
+    const Rgb c = Resolve(p);
+    cairo_set_source_rgb(cr_, c.r, c.g, c.b);
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_fill(cr_);
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+  }
+  void Segments(const std::vector<Segment>& d) {
+    for (const Segment& g : d) {
+      switch (g.kind) {
+        case Segment::kMove:
+          cairo_move_to(cr_, g.x, g.y);
+          break;
+        case Segment::kLine:
+          cairo_line_to(cr_, g.x, g.y);
+          break;
+        case Segment::kArc:
+          EllipseArc(g.cx, g.cy, g.rx, g.ry, g.deg, g.t0, g.t1, false);
+          cairo_line_to(cr_, g.x, g.y);  // the exact end, as the SVG has it
+          break;
+        case Segment::kCubic:
+          cairo_curve_to(cr_, g.x1, g.y1, g.x2, g.y2, g.x, g.y);
+          break;
+        case Segment::kClose:
+          cairo_close_path(cr_);
+          break;
+      }
+    }
+  }
+  void Polygon(const double* xy, int n, const Paint& p) override {
+    if (!Begin()) return;
+    for (int i = 0; i < n; ++i) cairo_line_to(cr_, xy[2 * i], xy[2 * i + 1]);
+    cairo_close_path(cr_);
+    FillAndStroke(p);
+  }
+  void Band(const double* xy, const Paint& p) override {
+    if (!Begin()) return;
+    for (int i = 0; i < 4; ++i) cairo_line_to(cr_, xy[2 * i], xy[2 * i + 1]);
+    cairo_close_path(cr_);
+    const Rgb c = Resolve(p);
+    cairo_set_source_rgb(cr_, c.r, c.g, c.b);
+    cairo_fill(cr_);
+  }
+  void Text(const TextRun& t, const Paint& p) override {
+    if (!Begin() || !(t.size > 0) || !std::isfinite(t.size)) return;
+    cairo_save(cr_);
+    cairo_translate(cr_, t.x, t.y);
+    cairo_rotate(cr_, t.deg * kPi / 180);
+    if (Scale(t.sx, -t.sy)) {
+      cairo_set_font_size(cr_, t.size);
+      const Rgb c = Resolve(p);
+      cairo_set_source_rgb(cr_, c.r, c.g, c.b);
+      for (std::size_t i = 0; i < t.lines->size(); ++i) {
+        const std::string line = Unescape((*t.lines)[i]);
+        if (line.empty() || !Utf8(line)) continue;
+        double x = t.x0;
+        if (t.anchor != 0) {
+          cairo_text_extents_t ext;
+          cairo_text_extents(cr_, line.c_str(), &ext);
+          x -= t.anchor == 1 ? ext.x_advance / 2 : ext.x_advance;
+        }
+        cairo_move_to(cr_, x, t.first + t.step * double(i));
+        cairo_show_text(cr_, line.c_str());
+      }
+    }
+    cairo_new_path(cr_);
+    cairo_restore(cr_);
+  }
+
+  bool KeepsBlocks() const override { return false; }
+  void Push(const Placement& a, const Paint& colour, const Paint* inherited) override {
+    Flush();
+    Context next = stack_.back();
+    next.colour = colour.selected || colour.kind == Paint::kRgb ? Resolve(colour)
+                                                                : stack_.back().colour;
+    if (inherited) next.inherited = Resolve(*inherited);
+    cairo_save(cr_);
+    cairo_translate(cr_, a.x, a.y);
+    cairo_rotate(cr_, a.deg * kPi / 180);
+    cairo_translate(cr_, a.ox, a.oy);
+    next.degenerate = stack_.back().degenerate || !Scale(a.sx, a.sy);
+    if (!next.degenerate) cairo_translate(cr_, -a.bx, -a.by);
+    stack_.push_back(next);
+  }
+  void Pop() override {
+    Flush();
+    if (stack_.size() > 1) stack_.pop_back();
+    cairo_restore(cr_);
+  }
+
+ private:
+  struct Context {
+    Rgb colour;     // what BYBLOCK takes
+    Rgb inherited;  // what layer 0 in a block takes
+    bool degenerate = false;  // an insert scaled to nothing: its block draws nothing
+  };
+  // A scale cairo can invert; any other would fail the context.
+  bool Scale(double sx, double sy) {
+    if (!(std::fabs(sx) > 1e-300) || !(std::fabs(sy) > 1e-300) || !std::isfinite(sx) ||
+        !std::isfinite(sy))
+      return false;
+    cairo_scale(cr_, sx, sy);
+    return true;
+  }
+  Rgb Resolve(const Paint& p) const {
+    if (p.selected) return Parse("#e0115f");
+    if (p.kind == Paint::kRgb) return Parse(p.rgb);
+    return p.kind == Paint::kByBlock ? stack_.back().colour : stack_.back().inherited;
+  }
+  bool Begin() {
+    Flush();
+    return !stack_.back().degenerate;
+  }
+  bool Stroke(const Paint& p) {
+    if (stack_.back().degenerate) return false;
+    const Rgb c = Resolve(p);
+    const double w = p.selected ? selected_width_ : width_;
+    if (pending_ && (!(c == colour_) || w != line_width_ || p.dashes != dashes_)) Flush();
+    if (!pending_) {
+      colour_ = c, line_width_ = w, dashes_ = p.dashes, pending_ = true;
+      cairo_new_path(cr_);
+    }
+    return true;
+  }
+  void FillAndStroke(const Paint& p) {
+    const Rgb c = Resolve(p);
+    cairo_set_source_rgb(cr_, c.r, c.g, c.b);
+    cairo_fill_preserve(cr_);
+    cairo_set_line_width(cr_, p.selected ? selected_width_ : width_);
+    StrokeDashed(p.dashes);
+  }
+  void Flush() {
+    if (!pending_) return;
+    pending_ = false;
+    cairo_set_source_rgb(cr_, colour_.r, colour_.g, colour_.b);
+    cairo_set_line_width(cr_, line_width_);
+    StrokeDashed(dashes_);
+  }
+  // Strokes the path with a linetype's dashes. A pattern of less than two pixels, or one that
+  // would take cairo more than a million turns over the path's extent (a crafted linetype, a
+  // line of absurd length), is drawn solid: it looks the same, or could not be drawn in time.
+  void StrokeDashed(const std::vector<double>* d) {
+    if (d != nullptr && !d->empty()) {
+      std::vector<double> dash(d->begin(), d->end());
+      if (dash.size() % 2 == 1) dash.push_back(0);  // no gap before the next turn
+      double period = 0;
+      bool finite = true;
+      for (double v : dash) finite = finite && std::isfinite(v) && v >= 0, period += v;
+      double ux = period, uy = 0, vx = 0, vy = period, x0, y0, x1, y1;
+      cairo_user_to_device_distance(cr_, &ux, &uy);
+      cairo_user_to_device_distance(cr_, &vx, &vy);
+      const double device = std::fmin(std::hypot(ux, uy), std::hypot(vx, vy));
+      cairo_path_extents(cr_, &x0, &y0, &x1, &y1);
+      const double span = std::hypot(x1 - x0, y1 - y0);
+      if (finite && std::isfinite(period) && period > 0 && device >= 2 && std::isfinite(span) &&
+          span / period < 1e6) {
+        cairo_set_dash(cr_, dash.data(), int(dash.size()), 0);
+        cairo_stroke(cr_);
+        cairo_set_dash(cr_, nullptr, 0, 0);
+        return;
+      }
+    }
+    cairo_stroke(cr_);
+  }
+  // An elliptic arc from parameter t0 to t1 (counter-clockwise when t1 > t0).
+  void EllipseArc(double cx, double cy, double rx, double ry, double deg, double t0, double t1,
+                  bool whole) {
+    if (!(rx > 0) || !(ry > 0) || !std::isfinite(rx) || !std::isfinite(ry)) return;
+    cairo_matrix_t saved;
+    cairo_get_matrix(cr_, &saved);
+    cairo_translate(cr_, cx, cy);
+    cairo_rotate(cr_, deg * kPi / 180);
+    cairo_scale(cr_, rx, ry);
+    if (whole) cairo_new_sub_path(cr_);
+    if (t1 >= t0)
+      cairo_arc(cr_, 0, 0, 1, t0, t1);
+    else
+      cairo_arc_negative(cr_, 0, 0, 1, t0, t1);
+    cairo_set_matrix(cr_, &saved);
+  }
+
+  cairo_t* cr_;
+  std::vector<Context> stack_;
+  double width_ = 1, selected_width_ = 1;
+  const std::vector<double>* dashes_ = nullptr;  // of the pending path
+  bool pending_ = false;
+  Rgb colour_;
+  double line_width_ = 1;
+};
+
+cairo_status_t WriteTo(void* closure, const unsigned char* data, unsigned int length) {
+  return std::fwrite(data, 1, length, static_cast<FILE*>(closure)) == length
+             ? CAIRO_STATUS_SUCCESS
+             : CAIRO_STATUS_WRITE_ERROR;
+}
+
+}  // namespace
+
+void PictureSize(const Box& extent, const Box* window, int want_w, int want_h, int* w, int* h) {
+  const View v = ViewOf(extent, window);
+  const double tw = v.box.x1 - v.box.x0 + 2 * v.margin, th = v.box.y1 - v.box.y0 + 2 * v.margin;
+  auto px = [](double x) { return int(std::fmin(std::fmax(std::lround(x), 1), kMaxPixels)); };
+  if (want_w > 0 && want_h > 0) {
+    *w = want_w, *h = want_h;
+  } else if (want_w > 0) {
+    *w = want_w, *h = px(want_w * th / tw);
+  } else if (want_h > 0) {
+    *h = want_h, *w = px(want_h * tw / th);
+  } else if (tw >= th) {
+    *w = 2000, *h = px(2000 * th / tw);
+  } else {
+    *h = 2000, *w = px(2000 * tw / th);
+  }
+}
+
+PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box& extent,
+                    const Box* window, int w, int h, FILE* out, const Progress& progress) {
+  PngResult result;
+  const View view = ViewOf(extent, window);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  cairo_t* cr = cairo_create(surface);
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+    result.error = "cannot make a picture of " + std::to_string(w) + " x " + std::to_string(h) +
+                   " pixels";
+  } else {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    // Drawing units to pixels, y up.
+    const double tw = view.box.x1 - view.box.x0 + 2 * view.margin;
+    const double th = view.box.y1 - view.box.y0 + 2 * view.margin;
+    // As rsvg-convert places the SVG in a picture of this size: the viewBox centred in the
+    // SVG's own width and height (whole pixels), that stretched to the picture.
+    const double nominal = 1600 / std::fmax(view.box.x1 - view.box.x0, view.box.y1 - view.box.y0);
+    const double iw = std::fmax(std::nearbyint(tw * nominal), 1);
+    const double ih = std::fmax(std::nearbyint(th * nominal), 1);
+    const double k0 = std::fmin(iw / tw, ih / th);
+    cairo_scale(cr, w / iw, h / ih);
+    cairo_translate(cr, (iw - tw * k0) / 2, (ih - th * k0) / 2);
+    cairo_scale(cr, k0, -k0);
+    cairo_translate(cr, -(view.box.x0 - view.margin), -(view.box.y1 + view.margin));
+    CairoBackend png(cr, view);
+    Drawer draw(png, layers, view);
+    Counts& c = result.counts;
+    c.records = Walk(list, progress, [&](ENTITA* r, long) {
+      if (IsEntity(r->Ch1)) ++c.entities;
+      draw.Record(*r, r->Ch1 == kText || r->Ch1 == kMText ? list.GetEntText(r) : nullptr);
+    });
+    draw.Finish();
+    png.Finish();
+    c.entities -= draw.skipped();
+    cairo_surface_flush(surface);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+      result.error = std::string("drawing failed: ") + cairo_status_to_string(cairo_status(cr));
+    else if (cairo_surface_write_to_png_stream(surface, WriteTo, out) != CAIRO_STATUS_SUCCESS)
+      result.error = "cannot write the picture";
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return result;
+}
+
+}  // namespace dxfview
