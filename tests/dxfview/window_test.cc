@@ -1,0 +1,135 @@
+// --window: what of model space meets the window is drawn, what lies outside is skipped during
+// the walk, for SVG and PNG alike.
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "png.h"
+#include "reader.h"
+#include "records.h"
+#include "svg.h"
+#include "walks.h"
+
+using namespace dxfview;
+
+namespace {
+
+std::string Line(double x0, double y0, double x1, double y1) {
+  return "0\nLINE\n8\n0\n10\n" + std::to_string(x0) + "\n20\n" + std::to_string(y0) + "\n11\n" +
+         std::to_string(x1) + "\n21\n" + std::to_string(y1) + "\n";
+}
+std::string Text(double x, double y, const std::string& s) {
+  return "0\nTEXT\n8\n0\n10\n" + std::to_string(x) + "\n20\n" + std::to_string(y) +
+         "\n40\n1\n1\n" + s + "\n";
+}
+
+// The window is 0,0 .. 10,10; the drawing reaches from -100 to 100.
+const std::string kBlocks =
+    "0\nBLOCK\n8\n0\n2\nLONG\n70\n0\n10\n0\n20\n0\n" + Line(0, 0, 30, 0) + "0\nENDBLK\n8\n0\n";
+const std::string kEntities =
+    Line(2, 2, 8, 8) +            // inside
+    Line(-5, 5, 5, 5) +           // crossing the left edge
+    Line(-100, -100, -90, -90) +  // outside
+    Line(90, 90, 100, 100) +      // outside
+    Text(3, 3, "INSIDE") + Text(-80, 50, "OUTSIDE") +
+    // A polyline crossing the window with no vertex in it.
+    "0\nLWPOLYLINE\n8\n0\n90\n2\n70\n0\n10\n-20\n20\n6\n10\n20\n20\n6\n" +
+    // Inserted outside, its block reaching in; and one whose block stays out.
+    "0\nINSERT\n8\n0\n2\nLONG\n10\n-20\n20\n7\n" + "0\nINSERT\n8\n0\n2\nLONG\n10\n-20\n20\n-50\n";
+
+struct Drawing {
+  Drawing() {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string path =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/" + std::to_string(getpid()) + "-window.dxf";
+    std::ofstream(path) << "0\nSECTION\n2\nBLOCKS\n"
+                        << kBlocks << "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+                        << kEntities << "0\nENDSEC\n0\nEOF\n";
+    read = ReadDxf(path, list);
+    std::remove(path.c_str());
+    Counts c;
+    extent = Extent(list, &c, nullptr);
+  }
+  std::string Svg(const Box* window, Counts* drawn = nullptr) {
+    FILE* f = std::tmpfile();
+    const Counts c = Render(list, read.layers, extent, f, nullptr, window);
+    if (drawn) *drawn = c;
+    std::rewind(f);
+    std::string out;
+    for (int ch; (ch = std::fgetc(f)) != EOF;) out += char(ch);
+    std::fclose(f);
+    return out;
+  }
+  DISPLIST list;
+  ReadResult read;
+  Box extent;
+};
+
+Box Window(double x0, double y0, double x1, double y1) {
+  Box b;
+  b.Add(x0, y0), b.Add(x1, y1);
+  return b;
+}
+
+cairo_status_t ReadFrom(void* closure, unsigned char* data, unsigned int length) {
+  return std::fread(data, 1, length, static_cast<FILE*>(closure)) == length
+             ? CAIRO_STATUS_SUCCESS
+             : CAIRO_STATUS_READ_ERROR;
+}
+
+// The pixels of a PNG of the window that are not white.
+long Ink(Drawing& d, const Box& window) {
+  FILE* f = std::tmpfile();
+  const PngResult r = RenderPng(d.list, d.read.layers, d.extent, &window, 400, 400, f, nullptr);
+  EXPECT_EQ(r.error, "");
+  std::rewind(f);
+  cairo_surface_t* s = cairo_image_surface_create_from_png_stream(ReadFrom, f);
+  std::fclose(f);
+  EXPECT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+  long ink = 0;
+  const unsigned char* p = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
+    for (int x = 0; x < cairo_image_surface_get_width(s); ++x) {
+      const auto* px = p + y * stride + 4 * x;
+      if (px[0] < 250 || px[1] < 250 || px[2] < 250) ++ink;
+    }
+  cairo_surface_destroy(s);
+  return ink;
+}
+
+}  // namespace
+
+TEST(Window, InsideAndCrossingDrawnOutsideSkipped) {
+  Drawing d;
+  const Box w = Window(0, 0, 10, 10);
+  Counts drawn;
+  const std::string all = d.Svg(nullptr), part = d.Svg(&w, &drawn);
+  EXPECT_NE(part.find("x1=\"2\" y1=\"2\""), std::string::npos) << part;    // inside
+  EXPECT_NE(part.find("x1=\"-5\" y1=\"5\""), std::string::npos) << part;   // crossing
+  EXPECT_EQ(part.find("x1=\"-100\""), std::string::npos) << part;          // outside
+  EXPECT_EQ(part.find("x1=\"90\""), std::string::npos) << part;            // outside
+  EXPECT_NE(part.find(">INSIDE<"), std::string::npos) << part;
+  EXPECT_EQ(part.find(">OUTSIDE<"), std::string::npos) << part;
+  EXPECT_NE(part.find("<path d=\"M -20 6 L 20 6\""), std::string::npos) << part;
+  EXPECT_NE(part.find("translate(-20 7)"), std::string::npos) << part;     // block reaches in
+  EXPECT_EQ(part.find("translate(-20 -50)"), std::string::npos) << part;   // block stays out
+  // Everything is drawn without the window; the window's SVG is smaller and shows the window.
+  EXPECT_NE(all.find(">OUTSIDE<"), std::string::npos);
+  EXPECT_NE(all.find("translate(-20 -50)"), std::string::npos);
+  EXPECT_LT(part.size(), all.size());
+  EXPECT_NE(part.find("viewBox=\"0 -10 10 10\""), std::string::npos) << part;
+  EXPECT_EQ(drawn.entities, 6);
+}
+
+// A window on nothing is a white picture; one on a line has its ink.
+TEST(Window, PngDrawsOnlyWhatMeetsIt) {
+  Drawing d;
+  EXPECT_EQ(Ink(d, Window(40, 40, 50, 50)), 0);
+  EXPECT_GT(Ink(d, Window(0, 0, 10, 10)), 50);
+  EXPECT_GT(Ink(d, Window(-95, -95, -85, -85)), 10);  // the line outside the first window
+}
