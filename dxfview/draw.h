@@ -25,6 +25,7 @@ struct View {
   double w = 1, h = 1;  // box's width and height, as computed (not as box's corners subtract)
   double margin = 0;   // drawing units around box
   double point_r = 1;  // the radius of a point, in drawing units
+  double pixel = 0;    // a raster picture's pixel in drawing units; 0 for SVG
 };
 View ViewOf(const Box& extent, const Box* window);
 

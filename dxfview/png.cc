@@ -80,6 +80,7 @@ class CairoBackend : public Backend {
     cairo_set_font_options(cr_, font);
     cairo_font_options_destroy(font);
     stack_.push_back({});  // outside any insert: black, and nothing to inherit
+    cairo_get_matrix(cr_, &base_);
   }
   void Finish() { Flush(); }
 
@@ -192,8 +193,9 @@ class CairoBackend : public Backend {
   }
 
   bool KeepsBlocks() const override { return false; }
+  // The path cairo builds is in pixels whatever the transformation it was built under: an
+  // insert's strokes join the path of those before it.
   void Push(const Placement& a, const Paint& colour, const Paint* inherited) override {
-    Flush();
     Context next = stack_.back();
     next.colour = colour.selected || colour.kind == Paint::kRgb ? Resolve(colour)
                                                                 : stack_.back().colour;
@@ -203,11 +205,11 @@ class CairoBackend : public Backend {
     cairo_rotate(cr_, a.deg * kPi / 180);
     cairo_translate(cr_, a.ox, a.oy);
     next.degenerate = stack_.back().degenerate || !Scale(a.sx, a.sy);
+    next.scale = stack_.back().scale * std::sqrt(std::fabs(a.sx * a.sy));
     if (!next.degenerate) cairo_translate(cr_, -a.bx, -a.by);
     stack_.push_back(next);
   }
   void Pop() override {
-    Flush();
     if (stack_.size() > 1) stack_.pop_back();
     cairo_restore(cr_);
   }
@@ -217,6 +219,7 @@ class CairoBackend : public Backend {
     Rgb colour;     // what BYBLOCK takes
     Rgb inherited;  // what layer 0 in a block takes
     bool degenerate = false;  // an insert scaled to nothing: its block draws nothing
+    double scale = 1;         // of the lines' width, as the SVG's is scaled under a <use>
   };
   // A scale cairo can invert; any other would fail the context.
   bool Scale(double sx, double sy) {
@@ -238,10 +241,13 @@ class CairoBackend : public Backend {
   bool Stroke(const Paint& p) {
     if (stack_.back().degenerate) return false;
     const Rgb c = Resolve(p);
-    const double w = p.selected ? selected_width_ : width_;
-    if (pending_ && (!(c == colour_) || w != line_width_ || p.dashes != dashes_)) Flush();
+    const double scale = stack_.back().scale;
+    const double w = (p.selected ? selected_width_ : width_) * scale;
+    if (pending_ && (!(c == colour_) || w != line_width_ || p.dashes != dashes_ ||
+                     (p.dashes != nullptr && scale != dash_scale_)))
+      Flush();
     if (!pending_) {
-      colour_ = c, line_width_ = w, dashes_ = p.dashes, pending_ = true;
+      colour_ = c, line_width_ = w, dashes_ = p.dashes, dash_scale_ = scale, pending_ = true;
       cairo_new_path(cr_);
     }
     return true;
@@ -256,16 +262,21 @@ class CairoBackend : public Backend {
   void Flush() {
     if (!pending_) return;
     pending_ = false;
+    cairo_save(cr_);
+    cairo_set_matrix(cr_, &base_);  // the width is in drawing units of the picture
     cairo_set_source_rgb(cr_, colour_.r, colour_.g, colour_.b);
     cairo_set_line_width(cr_, line_width_);
-    StrokeDashed(dashes_);
+    StrokeDashed(dashes_, dash_scale_);
+    cairo_restore(cr_);
   }
   // Strokes the path with a linetype's dashes. A pattern of less than two pixels, or one that
   // would take cairo more than a million turns over the path's extent (a crafted linetype, a
   // line of absurd length), is drawn solid: it looks the same, or could not be drawn in time.
-  void StrokeDashed(const std::vector<double>* d) {
+  // The dashes are scaled by scale, as the width is, where the stroke is in the picture's units.
+  void StrokeDashed(const std::vector<double>* d, double scale = 1) {
     if (d != nullptr && !d->empty()) {
       std::vector<double> dash(d->begin(), d->end());
+      for (double& v : dash) v *= scale;
       if (dash.size() % 2 == 1) dash.push_back(0);  // no gap before the next turn
       double period = 0;
       bool finite = true;
@@ -304,9 +315,11 @@ class CairoBackend : public Backend {
   }
 
   cairo_t* cr_;
+  cairo_matrix_t base_;  // drawing units to pixels
   std::vector<Context> stack_;
   double width_ = 1, selected_width_ = 1;
   const std::vector<double>* dashes_ = nullptr;  // of the pending path
+  double dash_scale_ = 1;
   bool pending_ = false;
   Rgb colour_;
   double line_width_ = 1;
@@ -340,7 +353,7 @@ void PictureSize(const Box& extent, const Box* window, int want_w, int want_h, i
 PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box& extent,
                     const Box* window, int w, int h, FILE* out, const Progress& progress) {
   PngResult result;
-  const View view = ViewOf(extent, window);
+  View view = ViewOf(extent, window);
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
   cairo_t* cr = cairo_create(surface);
   if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
@@ -362,6 +375,8 @@ PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box&
     cairo_translate(cr, (iw - tw * k0) / 2, (ih - th * k0) / 2);
     cairo_scale(cr, k0, -k0);
     cairo_translate(cr, -(view.box.x0 - view.margin), -(view.box.y1 + view.margin));
+    view.pixel = std::fmax(tw / w, th / h);
+    cairo_set_tolerance(cr, 0.25);  // of curves, in pixels: finer than anti-aliasing shows
     CairoBackend png(cr, view);
     Drawer draw(png, layers, view);
     Counts& c = result.counts;
