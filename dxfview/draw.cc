@@ -214,8 +214,7 @@ Paint Drawer::PaintOf(const ENTITA& e, std::int32_t layer) const {
   Paint p;
   p.selected = (Flags(e) & kSelected) != 0;
   const auto dashes = dashes_->find(static_cast<unsigned char>(e.Ch2));
-  if (e.Ch2 != 0 && dashes != dashes_->end() && !dashes->second.empty())
-    p.dashes = &dashes->second;
+  if (e.Ch2 != 0 && dashes != dashes_->end() && !dashes->second.empty()) p.dashes = &dashes->second;
   int aci = static_cast<unsigned char>(e.Ch3);
   if (Flags(e) & kByLayer) {
     if (layer < 0) layer = e.IVal;
@@ -223,8 +222,8 @@ Paint Drawer::PaintOf(const ENTITA& e, std::int32_t layer) const {
       p.kind = Paint::kInherited;
       return p;
     }
-    aci = layer >= 0 && std::size_t(layer) < layers_.size() ? layers_[std::size_t(layer)].colour
-                                                            : 7;
+    aci =
+        layer >= 0 && std::size_t(layer) < layers_.size() ? layers_[std::size_t(layer)].colour : 7;
   }
   if (aci == 0)
     p.kind = Paint::kByBlock;
@@ -241,8 +240,8 @@ void Drawer::Insert(const ENTITA& h, const ENTITA& grid) {
   if (h.Ch1 == kDimension && block == nullptr) return;  // no block of its own
   const double bx = block ? block->bx : 0, by = block ? block->by : 0;
   if (block && !(Flags(h) & kInBlock) && view_.window) {
-    const Box b = block->box.InsertedGrid(bx, by, h.Val1, h.Val2, h.Val3, h.Val4, h.Val5,
-                                          grid.Val1, grid.Val2, grid.Val3, grid.Val4);
+    const Box b = block->box.InsertedGrid(bx, by, h.Val1, h.Val2, h.Val3, h.Val4, h.Val5, grid.Val1,
+                                          grid.Val2, grid.Val3, grid.Val4);
     if (!b.empty() && Outside(h, b)) return;
   } else if (block && (Flags(h) & kInBlock) && filling_ != nullptr && depth_ == 0) {
     filling_->box.Add(block->box.InsertedGrid(bx, by, h.Val1, h.Val2, h.Val3, h.Val4, h.Val5,
@@ -260,8 +259,8 @@ void Drawer::Insert(const ENTITA& h, const ENTITA& grid) {
   // An insert smaller than a pixel of a raster picture is a dot of its layer's colour: its
   // block's entities would each cost a path to make the same dot.
   if (view_.pixel > 0 && block != nullptr && depth_ == 0 && !(Flags(h) & kInBlock)) {
-    const Box b = block->box.InsertedGrid(bx, by, h.Val1, h.Val2, h.Val3, h.Val4, h.Val5,
-                                          grid.Val1, grid.Val2, grid.Val3, grid.Val4);
+    const Box b = block->box.InsertedGrid(bx, by, h.Val1, h.Val2, h.Val3, h.Val4, h.Val5, grid.Val1,
+                                          grid.Val2, grid.Val3, grid.Val4);
     if (!b.empty() && b.x1 - b.x0 < view_.pixel && b.y1 - b.y0 < view_.pixel) {
       draw_->Line(b.x0, b.y0, b.x1, b.y1, inherits ? inherited : colour);
       return;
@@ -272,8 +271,9 @@ void Drawer::Insert(const ENTITA& h, const ENTITA& grid) {
   const long rows = long(std::fmin(std::fmax(grid.Val2, 1), 1e6 / double(columns)));
   for (long r = 0; r < rows; ++r)
     for (long c = 0; c < columns; ++c) {
-      const Placement at{h.Val1, h.Val2, h.Val5, double(c) * grid.Val3, double(r) * grid.Val4,
-                         h.Val3, h.Val4, bx,     by};
+      const Placement at{
+          h.Val1, h.Val2, h.Val5, double(c) * grid.Val3, double(r) * grid.Val4, h.Val3,
+          h.Val4, bx,     by};
       if (out_.KeepsBlocks())
         out_.Use(h.IVal, at, colour, inherits ? &inherited : nullptr);
       else if (block != nullptr && block->kept && depth_ < kDepth && draw_ != &nothing_)
@@ -421,7 +421,7 @@ void Drawer::Band(double x, double y) {
     return;
   }
   const double nx = -dy / len / 2, ny = dx / len / 2;
-  const double xy[8] = {lx_ + nx * lw0_, ly_ + ny * lw0_, x + nx * lw1_, y + ny * lw1_,
+  const double xy[8] = {lx_ + nx * lw0_, ly_ + ny * lw0_, x + nx * lw1_,   y + ny * lw1_,
                         x - nx * lw1_,   y - ny * lw1_,   lx_ - nx * lw0_, ly_ - ny * lw0_};
   draw_->Band(xy, PaintOf(poly_));
 }

@@ -20,12 +20,12 @@ namespace dxfview {
 // What a picture shows: the drawing's extent, or a window of it. Entities of model space whose
 // box lies outside a window are skipped.
 struct View {
-  Box box;             // the part of the drawing shown (without the margin)
-  bool window = false; // box is a window: skip what lies outside it
+  Box box;              // the part of the drawing shown (without the margin)
+  bool window = false;  // box is a window: skip what lies outside it
   double w = 1, h = 1;  // box's width and height, as computed (not as box's corners subtract)
-  double margin = 0;   // drawing units around box
-  double point_r = 1;  // the radius of a point, in drawing units
-  double pixel = 0;    // a raster picture's pixel in drawing units; 0 for SVG
+  double margin = 0;    // drawing units around box
+  double point_r = 1;   // the radius of a point, in drawing units
+  double pixel = 0;     // a raster picture's pixel in drawing units; 0 for SVG
 };
 View ViewOf(const Box& extent, const Box* window);
 
@@ -86,7 +86,7 @@ class Drawer {
   Blocks* blocks_;
   std::unique_ptr<Dashes> own_dashes_;
   Dashes* dashes_;
-  int linetype_ = 0;  // the linetype whose dashes are being passed
+  int linetype_ = 0;          // the linetype whose dashes are being passed
   Block* filling_ = nullptr;  // the block whose records are being passed
   int depth_;
   ENTITA head_{}, poly_{};

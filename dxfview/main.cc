@@ -37,7 +37,8 @@ const char kHelp[] =
     "Read an ASCII DXF drawing into a display list and render it from the list to SVG or PNG.\n"
     "\n"
     "With no DRAWING, or -, dxfview reads its own sample floor plan. The picture is out.svg\n"
-    "unless given; its name's extension, .svg or .png, says which it is. It prints what it did: entities read and stored, those it does not draw, groups and\n"
+    "unless given; its name's extension, .svg or .png, says which it is. It prints what it did: "
+    "entities read and stored, those it does not draw, groups and\n"
     "text blocks used, the sizes of the list's temporary files, times and peak memory.\n"
     "\n"
     "Options:\n"
@@ -169,8 +170,7 @@ int main(int argc, char** argv) {
       copy = true, ++i;
     } else if (a == "--window" && i + 1 < argc) {
       if (!ParseNumbers(argv[i + 1], view, 4) || !(view[2] > view[0]) || !(view[3] > view[1])) {
-        std::fprintf(stderr,
-                     "dxfview: --window %s: want X0,Y0,X1,Y1 with X1 > X0 and Y1 > Y0\n%s",
+        std::fprintf(stderr, "dxfview: --window %s: want X0,Y0,X1,Y1 with X1 > X0 and Y1 > Y0\n%s",
                      argv[i + 1], kTry);
         return kUsage;
       }
@@ -271,9 +271,8 @@ int main(int argc, char** argv) {
   if (png) {
     int w, h;
     dxfview::PictureSize(shown, window ? &part : nullptr, want_w, want_h, &w, &h);
-    const dxfview::PngResult r = dxfview::RenderPng(list, read.layers, shown,
-                                                    window ? &part : nullptr, w, h, picture,
-                                                    progress);
+    const dxfview::PngResult r = dxfview::RenderPng(
+        list, read.layers, shown, window ? &part : nullptr, w, h, picture, progress);
     drawn = r.counts;
     if (!r.error.empty()) {
       EndProgress();
@@ -281,8 +280,7 @@ int main(int argc, char** argv) {
       written = false;
     }
   } else {
-    drawn = dxfview::Render(list, read.layers, shown, picture, progress,
-                            window ? &part : nullptr);
+    drawn = dxfview::Render(list, read.layers, shown, picture, progress, window ? &part : nullptr);
   }
   written = std::fclose(picture) == 0 && written;
   const double t_render = Seconds(t0);

@@ -54,7 +54,11 @@ bool Utf8(const std::string& s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const auto* end = p + s.size();
   while (p < end) {
-    const int n = *p < 0x80 ? 1 : (*p >> 5) == 6 ? 2 : (*p >> 4) == 14 ? 3 : (*p >> 3) == 30 ? 4 : 0;
+    const int n = *p < 0x80         ? 1
+                  : (*p >> 5) == 6  ? 2
+                  : (*p >> 4) == 14 ? 3
+                  : (*p >> 3) == 30 ? 4
+                                    : 0;
     if (n == 0 || p + n > end) return false;
     for (int i = 1; i < n; ++i)
       if ((p[i] & 0xc0) != 0x80) return false;
@@ -197,8 +201,8 @@ class CairoBackend : public Backend {
   // insert's strokes join the path of those before it.
   void Push(const Placement& a, const Paint& colour, const Paint* inherited) override {
     Context next = stack_.back();
-    next.colour = colour.selected || colour.kind == Paint::kRgb ? Resolve(colour)
-                                                                : stack_.back().colour;
+    next.colour =
+        colour.selected || colour.kind == Paint::kRgb ? Resolve(colour) : stack_.back().colour;
     if (inherited) next.inherited = Resolve(*inherited);
     cairo_save(cr_);
     cairo_translate(cr_, a.x, a.y);
@@ -216,8 +220,8 @@ class CairoBackend : public Backend {
 
  private:
   struct Context {
-    Rgb colour;     // what BYBLOCK takes
-    Rgb inherited;  // what layer 0 in a block takes
+    Rgb colour;               // what BYBLOCK takes
+    Rgb inherited;            // what layer 0 in a block takes
     bool degenerate = false;  // an insert scaled to nothing: its block draws nothing
     double scale = 1;         // of the lines' width, as the SVG's is scaled under a <use>
   };
@@ -357,8 +361,8 @@ PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box&
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
   cairo_t* cr = cairo_create(surface);
   if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
-    result.error = "cannot make a picture of " + std::to_string(w) + " x " + std::to_string(h) +
-                   " pixels";
+    result.error =
+        "cannot make a picture of " + std::to_string(w) + " x " + std::to_string(h) + " pixels";
   } else {
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);

@@ -625,8 +625,7 @@ class Reader : public DL_CreationAdapter {
 
 }  // namespace
 
-ReadResult ReadDxf(DxfStream& stream, DISPLIST& list,
-                   const std::function<void(long)>& progress) {
+ReadResult ReadDxf(DxfStream& stream, DISPLIST& list, const std::function<void(long)>& progress) {
   ReadResult out;
   std::string failed;
   try {

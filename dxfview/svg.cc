@@ -60,8 +60,8 @@ class SvgBackend : public Backend {
                  "<rect x=\"%.9g\" y=\"%.9g\" width=\"%.9g\" height=\"%.9g\" fill=\"white\"/>\n"
                  "<g class=\"d\" transform=\"scale(1,-1)\">\n",
                  v.box.x0 - m, -v.box.y1 - m, w + 2 * m, h + 2 * m, (w + 2 * m) * scale,
-                 (h + 2 * m) * scale, ExtentText(extent).c_str(), 1.2 / scale,
-                 3 / scale, v.box.x0 - m, -v.box.y1 - m, w + 2 * m, h + 2 * m);
+                 (h + 2 * m) * scale, ExtentText(extent).c_str(), 1.2 / scale, 3 / scale,
+                 v.box.x0 - m, -v.box.y1 - m, w + 2 * m, h + 2 * m);
   }
   void Finish() { std::fprintf(out_, "</g>\n</svg>\n"); }
 

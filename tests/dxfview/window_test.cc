@@ -23,8 +23,8 @@ std::string Line(double x0, double y0, double x1, double y1) {
          std::to_string(x1) + "\n21\n" + std::to_string(y1) + "\n";
 }
 std::string Text(double x, double y, const std::string& s) {
-  return "0\nTEXT\n8\n0\n10\n" + std::to_string(x) + "\n20\n" + std::to_string(y) +
-         "\n40\n1\n1\n" + s + "\n";
+  return "0\nTEXT\n8\n0\n10\n" + std::to_string(x) + "\n20\n" + std::to_string(y) + "\n40\n1\n1\n" +
+         s + "\n";
 }
 
 // The window is 0,0 .. 10,10; the drawing reaches from -100 to 100.
@@ -109,15 +109,15 @@ TEST(Window, InsideAndCrossingDrawnOutsideSkipped) {
   const Box w = Window(0, 0, 10, 10);
   Counts drawn;
   const std::string all = d.Svg(nullptr), part = d.Svg(&w, &drawn);
-  EXPECT_NE(part.find("x1=\"2\" y1=\"2\""), std::string::npos) << part;    // inside
-  EXPECT_NE(part.find("x1=\"-5\" y1=\"5\""), std::string::npos) << part;   // crossing
-  EXPECT_EQ(part.find("x1=\"-100\""), std::string::npos) << part;          // outside
-  EXPECT_EQ(part.find("x1=\"90\""), std::string::npos) << part;            // outside
+  EXPECT_NE(part.find("x1=\"2\" y1=\"2\""), std::string::npos) << part;   // inside
+  EXPECT_NE(part.find("x1=\"-5\" y1=\"5\""), std::string::npos) << part;  // crossing
+  EXPECT_EQ(part.find("x1=\"-100\""), std::string::npos) << part;         // outside
+  EXPECT_EQ(part.find("x1=\"90\""), std::string::npos) << part;           // outside
   EXPECT_NE(part.find(">INSIDE<"), std::string::npos) << part;
   EXPECT_EQ(part.find(">OUTSIDE<"), std::string::npos) << part;
   EXPECT_NE(part.find("<path d=\"M -20 6 L 20 6\""), std::string::npos) << part;
-  EXPECT_NE(part.find("translate(-20 7)"), std::string::npos) << part;     // block reaches in
-  EXPECT_EQ(part.find("translate(-20 -50)"), std::string::npos) << part;   // block stays out
+  EXPECT_NE(part.find("translate(-20 7)"), std::string::npos) << part;    // block reaches in
+  EXPECT_EQ(part.find("translate(-20 -50)"), std::string::npos) << part;  // block stays out
   // Everything is drawn without the window; the window's SVG is smaller and shows the window.
   EXPECT_NE(all.find(">OUTSIDE<"), std::string::npos);
   EXPECT_NE(all.find("translate(-20 -50)"), std::string::npos);
