@@ -42,16 +42,17 @@ View ViewOf(const Box& extent, const Box* window) {
 }
 
 Drawer::Drawer(Backend& out, const std::vector<Layer>& layers, const View& view)
-    : Drawer(out, layers, view, nullptr, nullptr, 0) {}
+    : Drawer(out, layers, view, nullptr, nullptr, nullptr, 0) {}
 
 Drawer::Drawer(Backend& out, const std::vector<Layer>& layers, const View& view, Blocks* blocks,
-               Dashes* dashes, int depth)
+               Dashes* dashes, long long* budget, int depth)
     : out_(out),
       draw_(&out),
       layers_(layers),
       view_(view),
       blocks_(blocks),
       dashes_(dashes),
+      budget_(budget ? budget : &own_budget_),
       depth_(depth) {
   if (blocks_ == nullptr) own_blocks_ = std::make_unique<Blocks>(), blocks_ = own_blocks_.get();
   if (dashes_ == nullptr) own_dashes_ = std::make_unique<Dashes>(), dashes_ = own_dashes_.get();
@@ -67,6 +68,7 @@ void Drawer::Finish() {
 
 // A block's records are kept as they pass, for a backend that draws them again per insert.
 void Drawer::Record(const ENTITA& e, const char* text) {
+  if (depth_ == 0) *budget_ += 100;
   if (filling_ != nullptr && (Flags(e) & kInBlock) && e.Ch1 != kBlock && filling_->kept &&
       !out_.KeepsBlocks()) {
     const std::size_t bytes = sizeof e + sizeof(std::string) + (text ? std::strlen(text) : 0);
@@ -283,8 +285,11 @@ void Drawer::Insert(const ENTITA& h, const ENTITA& grid) {
 
 void Drawer::Replay(const Block& b, const Placement& at, const Paint& colour,
                     const Paint* inherited) {
+  const auto n = static_cast<long long>(b.records.size());
+  if (*budget_ < n) return;
+  *budget_ -= n;
   out_.Push(at, colour, inherited);
-  Drawer inner(out_, layers_, view_, blocks_, dashes_, depth_ + 1);
+  Drawer inner(out_, layers_, view_, blocks_, dashes_, budget_, depth_ + 1);
   for (std::size_t i = 0; i < b.records.size(); ++i) {
     const ENTITA& e = b.records[i];
     inner.Record(e, e.Ch1 == kText || e.Ch1 == kMText ? b.texts[i].c_str() : nullptr);

@@ -43,7 +43,7 @@ class Drawer {
   using Blocks = std::map<std::int32_t, Block>;
   using Dashes = std::map<int, std::vector<double>>;  // by linetype index
   Drawer(Backend& out, const std::vector<Layer>& layers, const View& view, Blocks* blocks,
-         Dashes* dashes, int depth);
+         Dashes* dashes, long long* budget, int depth);
 
   Paint PaintOf(const ENTITA& e, std::int32_t layer = -1) const;
   bool Outside(const ENTITA& e, const Box& b);
@@ -88,6 +88,11 @@ class Drawer {
   Dashes* dashes_;
   int linetype_ = 0;          // the linetype whose dashes are being passed
   Block* filling_ = nullptr;  // the block whose records are being passed
+  // The block records that inserts may still draw again: a crafted drawing of blocks nested in
+  // blocks, each inserting the next a thousand times, asks for more than any picture shows.
+  // It grows with the records walked, so a real drawing never reaches it.
+  long long own_budget_ = 2000000;
+  long long* budget_;
   int depth_;
   ENTITA head_{}, poly_{};
   std::vector<Segment> path_;

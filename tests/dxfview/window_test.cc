@@ -133,3 +133,33 @@ TEST(Window, PngDrawsOnlyWhatMeetsIt) {
   EXPECT_GT(Ink(d, Window(0, 0, 10, 10)), 50);
   EXPECT_GT(Ink(d, Window(-95, -95, -85, -85)), 10);  // the line outside the first window
 }
+
+// Blocks nested five deep, each inserting the one below a thousand times, ask for 10^15 lines:
+// the PNG draws what its budget allows and ends.
+TEST(Png, NestedInsertsEndInTime) {
+  std::string blocks = "0\nBLOCK\n8\n0\n2\nL0\n70\n0\n10\n0\n20\n0\n" + Line(0, 0, 1, 1) +
+                       "0\nENDBLK\n8\n0\n";
+  for (int level = 1; level <= 5; ++level) {
+    blocks += "0\nBLOCK\n8\n0\n2\nL" + std::to_string(level) + "\n70\n0\n10\n0\n20\n0\n";
+    for (int i = 0; i < 1000; ++i)
+      blocks += "0\nINSERT\n8\n0\n2\nL" + std::to_string(level - 1) + "\n10\n" +
+                std::to_string(i % 10) + "\n20\n" + std::to_string(i / 10) + "\n";
+    blocks += "0\nENDBLK\n8\n0\n";
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string path =
+      std::string(tmp && *tmp ? tmp : "/tmp") + "/" + std::to_string(getpid()) + "-nested.dxf";
+  std::ofstream(path) << "0\nSECTION\n2\nBLOCKS\n"
+                      << blocks << "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+                      << "0\nINSERT\n8\n0\n2\nL5\n10\n0\n20\n0\n"
+                      << "0\nENDSEC\n0\nEOF\n";
+  DISPLIST list;
+  const ReadResult read = ReadDxf(path, list);
+  std::remove(path.c_str());
+  Counts c;
+  const Box extent = Extent(list, &c, nullptr);
+  FILE* f = std::tmpfile();
+  const PngResult r = RenderPng(list, read.layers, extent, nullptr, 200, 200, f, nullptr);
+  std::fclose(f);
+  EXPECT_EQ(r.error, "");
+}
