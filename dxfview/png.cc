@@ -67,6 +67,21 @@ bool Utf8(const std::string& s) {
   return true;
 }
 
+// m, set when cairo can use it: cairo fails the whole picture on a transformation it cannot
+// invert, and a crafted drawing has any numbers.
+bool Usable(const cairo_matrix_t& m) {
+  const double v[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+  for (double x : v)
+    if (!std::isfinite(x)) return false;
+  const double det = m.xx * m.yy - m.yx * m.xy;  // as cairo tests it
+  return det != 0 && std::isfinite(det);
+}
+bool SetMatrix(cairo_t* cr, const cairo_matrix_t& m) {
+  if (!Usable(m)) return false;
+  cairo_set_matrix(cr, &m);
+  return true;
+}
+
 // Strokes of one colour and width that follow each other go into one path, stroked once: a
 // drawing of millions of small entities costs cairo a path per colour change, not per entity.
 class CairoBackend : public Backend {
@@ -97,21 +112,19 @@ class CairoBackend : public Backend {
     if (!std::isfinite(r)) return;
     if (filled) {
       if (!Begin()) return;
-      cairo_new_sub_path(cr_);
-      cairo_arc(cr_, cx, cy, std::fabs(r), 0, 2 * kPi);
+      EllipseArc(cx, cy, std::fabs(r), std::fabs(r), 0, 0, 2 * kPi, true);
       FillAndStroke(p);
       return;
     }
     if (!Stroke(p)) return;
-    cairo_new_sub_path(cr_);
-    cairo_arc(cr_, cx, cy, std::fabs(r), 0, 2 * kPi);
+    EllipseArc(cx, cy, std::fabs(r), std::fabs(r), 0, 0, 2 * kPi, true);
   }
   void Ellipse(double cx, double cy, double rx, double ry, double deg, const Paint& p) override {
     if (!Stroke(p)) return;
     EllipseArc(cx, cy, rx, ry, deg, 0, 2 * kPi, true);
   }
   void Path(const std::vector<Segment>& d, const Paint& p, double width) override {
-    if (width > 0) {  // a band: stroked on its own, square-ended
+    if (width > 0 && std::isfinite(width)) {  // a band: stroked on its own, square-ended
       if (!Begin()) return;
       Segments(d);
       const Rgb c = Resolve(p);
@@ -173,9 +186,15 @@ class CairoBackend : public Backend {
   void Text(const TextRun& t, const Paint& p) override {
     if (!Begin() || !(t.size > 0) || !std::isfinite(t.size)) return;
     cairo_save(cr_);
-    cairo_translate(cr_, t.x, t.y);
-    cairo_rotate(cr_, t.deg * kPi / 180);
-    if (Scale(t.sx, -t.sy)) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    cairo_matrix_translate(&m, t.x, t.y);
+    cairo_matrix_rotate(&m, t.deg * kPi / 180);
+    cairo_matrix_scale(&m, t.sx, -t.sy);
+    cairo_matrix_t font;  // the face's size in pixels, which cairo inverts too
+    cairo_matrix_init_scale(&font, t.size, t.size);
+    cairo_matrix_multiply(&font, &font, &m);
+    if (Usable(font) && SetMatrix(cr_, m)) {
       cairo_set_font_size(cr_, t.size);
       const Rgb c = Resolve(p);
       cairo_set_source_rgb(cr_, c.r, c.g, c.b);
@@ -205,12 +224,15 @@ class CairoBackend : public Backend {
         colour.selected || colour.kind == Paint::kRgb ? Resolve(colour) : stack_.back().colour;
     if (inherited) next.inherited = Resolve(*inherited);
     cairo_save(cr_);
-    cairo_translate(cr_, a.x, a.y);
-    cairo_rotate(cr_, a.deg * kPi / 180);
-    cairo_translate(cr_, a.ox, a.oy);
-    next.degenerate = stack_.back().degenerate || !Scale(a.sx, a.sy);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    cairo_matrix_translate(&m, a.x, a.y);
+    cairo_matrix_rotate(&m, a.deg * kPi / 180);
+    cairo_matrix_translate(&m, a.ox, a.oy);
+    cairo_matrix_scale(&m, a.sx, a.sy);
+    cairo_matrix_translate(&m, -a.bx, -a.by);
+    next.degenerate = stack_.back().degenerate || !SetMatrix(cr_, m);
     next.scale = stack_.back().scale * std::sqrt(std::fabs(a.sx * a.sy));
-    if (!next.degenerate) cairo_translate(cr_, -a.bx, -a.by);
     stack_.push_back(next);
   }
   void Pop() override {
@@ -225,14 +247,6 @@ class CairoBackend : public Backend {
     bool degenerate = false;  // an insert scaled to nothing: its block draws nothing
     double scale = 1;         // of the lines' width, as the SVG's is scaled under a <use>
   };
-  // A scale cairo can invert; any other would fail the context.
-  bool Scale(double sx, double sy) {
-    if (!(std::fabs(sx) > 1e-300) || !(std::fabs(sy) > 1e-300) || !std::isfinite(sx) ||
-        !std::isfinite(sy))
-      return false;
-    cairo_scale(cr_, sx, sy);
-    return true;
-  }
   Rgb Resolve(const Paint& p) const {
     if (p.selected) return Parse("#e0115f");
     if (p.kind == Paint::kRgb) return Parse(p.rgb);
@@ -305,11 +319,18 @@ class CairoBackend : public Backend {
   void EllipseArc(double cx, double cy, double rx, double ry, double deg, double t0, double t1,
                   bool whole) {
     if (!(rx > 0) || !(ry > 0) || !std::isfinite(rx) || !std::isfinite(ry)) return;
-    cairo_matrix_t saved;
+    cairo_matrix_t saved, m;
     cairo_get_matrix(cr_, &saved);
-    cairo_translate(cr_, cx, cy);
-    cairo_rotate(cr_, deg * kPi / 180);
-    cairo_scale(cr_, rx, ry);
+    m = saved;
+    cairo_matrix_translate(&m, cx, cy);
+    cairo_matrix_rotate(&m, deg * kPi / 180);
+    cairo_matrix_scale(&m, rx, ry);
+    // cairo makes a curve of an arc per so many pixels of its radius: one of millions of
+    // pixels, which is a straight line across the picture, takes it minutes.
+    if (std::fmax(std::fmax(std::fabs(m.xx), std::fabs(m.xy)),
+                  std::fmax(std::fabs(m.yx), std::fabs(m.yy))) > 1e6 ||
+        !SetMatrix(cr_, m))
+      return;
     if (whole) cairo_new_sub_path(cr_);
     if (t1 >= t0)
       cairo_arc(cr_, 0, 0, 1, t0, t1);
@@ -375,10 +396,17 @@ PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box&
     const double iw = std::fmax(std::nearbyint(tw * nominal), 1);
     const double ih = std::fmax(std::nearbyint(th * nominal), 1);
     const double k0 = std::fmin(iw / tw, ih / th);
-    cairo_scale(cr, w / iw, h / ih);
-    cairo_translate(cr, (iw - tw * k0) / 2, (ih - th * k0) / 2);
-    cairo_scale(cr, k0, -k0);
-    cairo_translate(cr, -(view.box.x0 - view.margin), -(view.box.y1 + view.margin));
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, w / iw, h / ih);
+    cairo_matrix_translate(&m, (iw - tw * k0) / 2, (ih - th * k0) / 2);
+    cairo_matrix_scale(&m, k0, -k0);
+    cairo_matrix_translate(&m, -(view.box.x0 - view.margin), -(view.box.y1 + view.margin));
+    if (!SetMatrix(cr, m)) {
+      result.error = "the part shown is too large or too small for a picture; try --window";
+      cairo_destroy(cr);
+      cairo_surface_destroy(surface);
+      return result;
+    }
     view.pixel = std::fmax(tw / w, th / h);
     cairo_set_tolerance(cr, 0.25);  // of curves, in pixels: finer than anti-aliasing shows
     CairoBackend png(cr, view);

@@ -137,8 +137,8 @@ TEST(Window, PngDrawsOnlyWhatMeetsIt) {
 // Blocks nested five deep, each inserting the one below a thousand times, ask for 10^15 lines:
 // the PNG draws what its budget allows and ends.
 TEST(Png, NestedInsertsEndInTime) {
-  std::string blocks = "0\nBLOCK\n8\n0\n2\nL0\n70\n0\n10\n0\n20\n0\n" + Line(0, 0, 1, 1) +
-                       "0\nENDBLK\n8\n0\n";
+  std::string blocks =
+      "0\nBLOCK\n8\n0\n2\nL0\n70\n0\n10\n0\n20\n0\n" + Line(0, 0, 1, 1) + "0\nENDBLK\n8\n0\n";
   for (int level = 1; level <= 5; ++level) {
     blocks += "0\nBLOCK\n8\n0\n2\nL" + std::to_string(level) + "\n70\n0\n10\n0\n20\n0\n";
     for (int i = 0; i < 1000; ++i)
@@ -162,4 +162,30 @@ TEST(Png, NestedInsertsEndInTime) {
   const PngResult r = RenderPng(list, read.layers, extent, nullptr, 200, 200, f, nullptr);
   std::fclose(f);
   EXPECT_EQ(r.error, "");
+}
+
+// Numbers cairo cannot transform (an arc of radius 1e200, a text 1e200 high) are left out of
+// the picture of a window; a picture of all of such a drawing is refused with a reason. cairo
+// fails the whole picture on one transformation it cannot invert.
+TEST(Png, CraftedNumbersLeftOutOrRefused) {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string path =
+      std::string(tmp && *tmp ? tmp : "/tmp") + "/" + std::to_string(getpid()) + "-crafted.dxf";
+  std::ofstream(path) << "0\nSECTION\n2\nENTITIES\n"
+                      << Line(0, 0, 1, 1)
+                      << "0\nARC\n8\n0\n10\n5\n20\n5\n40\n1e200\n50\n0\n51\n90\n"
+                      << "0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1e200\n1\nBIG\n"
+                      << "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n1e300\n0\nENDSEC\n0\nEOF\n";
+  DISPLIST list;
+  const ReadResult read = ReadDxf(path, list);
+  std::remove(path.c_str());
+  Counts c;
+  const Box extent = Extent(list, &c, nullptr);
+  const Box w = Window(0, 0, 1, 1);
+  for (const Box* window : {&w, static_cast<const Box*>(nullptr)}) {
+    FILE* f = std::tmpfile();
+    const PngResult r = RenderPng(list, read.layers, extent, window, 100, 100, f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(r.error.empty(), window != nullptr) << r.error;
+  }
 }
