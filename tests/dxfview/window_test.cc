@@ -164,18 +164,19 @@ TEST(Png, NestedInsertsEndInTime) {
   EXPECT_EQ(r.error, "");
 }
 
-// Numbers cairo cannot transform (an arc of radius 1e200, a text 1e200 high) are left out of
-// the picture of a window; a picture of all of such a drawing is refused with a reason. cairo
-// fails the whole picture on one transformation it cannot invert.
-TEST(Png, CraftedNumbersLeftOutOrRefused) {
+// Numbers cairo cannot transform (an arc of radius 1e99, a text 1e99 high, at the edge of what
+// the reader keeps) are left out of the picture of a window, where they are millions of pixels
+// across: cairo fails the whole picture on one transformation it cannot invert. The picture of
+// all of such a drawing is drawn, since its scale makes them small.
+TEST(Png, CraftedNumbersLeftOut) {
   const char* tmp = std::getenv("TMPDIR");
   const std::string path =
       std::string(tmp && *tmp ? tmp : "/tmp") + "/" + std::to_string(getpid()) + "-crafted.dxf";
   std::ofstream(path) << "0\nSECTION\n2\nENTITIES\n"
                       << Line(0, 0, 1, 1)
-                      << "0\nARC\n8\n0\n10\n5\n20\n5\n40\n1e200\n50\n0\n51\n90\n"
-                      << "0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1e200\n1\nBIG\n"
-                      << "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n1e300\n0\nENDSEC\n0\nEOF\n";
+                      << "0\nARC\n8\n0\n10\n5\n20\n5\n40\n1e99\n50\n0\n51\n90\n"
+                      << "0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1e99\n1\nBIG\n"
+                      << "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n1e100\n0\nENDSEC\n0\nEOF\n";
   DISPLIST list;
   const ReadResult read = ReadDxf(path, list);
   std::remove(path.c_str());
@@ -186,6 +187,6 @@ TEST(Png, CraftedNumbersLeftOutOrRefused) {
     FILE* f = std::tmpfile();
     const PngResult r = RenderPng(list, read.layers, extent, window, 100, 100, f, nullptr);
     std::fclose(f);
-    EXPECT_EQ(r.error.empty(), window != nullptr) << r.error;
+    EXPECT_EQ(r.error, "");
   }
 }
