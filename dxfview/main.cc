@@ -240,7 +240,9 @@ int main(int argc, char** argv) {
 
   dxfview::Counts walked;
   t0 = Clock::now();
-  const dxfview::Box extent = dxfview::Extent(list, &walked, ProgressFor("extent", read.records));
+  dxfview::Box bounds;  // the extent and the texts' boxes: what the picture shows
+  const dxfview::Box extent =
+      dxfview::Extent(list, &walked, ProgressFor("extent", read.records), &bounds);
   const double t_extent = Seconds(t0);
   EndProgress();
 
@@ -260,7 +262,8 @@ int main(int argc, char** argv) {
   }
   // The copies extend the drawing.
   dxfview::Counts after;
-  const dxfview::Box shown = copy ? dxfview::Extent(list, &after, nullptr) : extent;
+  dxfview::Box shown_bounds = bounds;
+  const dxfview::Box shown = copy ? dxfview::Extent(list, &after, nullptr, &shown_bounds) : extent;
 
   t0 = Clock::now();
   dxfview::Box part;
@@ -270,9 +273,9 @@ int main(int argc, char** argv) {
   bool written = true;
   if (png) {
     int w, h;
-    dxfview::PictureSize(shown, window ? &part : nullptr, want_w, want_h, &w, &h);
+    dxfview::PictureSize(shown_bounds, window ? &part : nullptr, want_w, want_h, &w, &h);
     const dxfview::PngResult r = dxfview::RenderPng(
-        list, read.layers, shown, window ? &part : nullptr, w, h, picture, progress);
+        list, read.layers, shown_bounds, window ? &part : nullptr, w, h, picture, progress);
     drawn = r.counts;
     if (!r.error.empty()) {
       EndProgress();
@@ -280,7 +283,8 @@ int main(int argc, char** argv) {
       written = false;
     }
   } else {
-    drawn = dxfview::Render(list, read.layers, shown, picture, progress, window ? &part : nullptr);
+    drawn = dxfview::Render(list, read.layers, shown, picture, progress, window ? &part : nullptr,
+                            &shown_bounds);
   }
   written = std::fclose(picture) == 0 && written;
   const double t_render = Seconds(t0);

@@ -235,9 +235,9 @@ class SvgBackend : public Backend {
 }  // namespace
 
 Counts Render(DISPLIST& list, const std::vector<Layer>& layers, const Box& extent, FILE* out,
-              const Progress& progress, const Box* window) {
+              const Progress& progress, const Box* window, const Box* bounds) {
   Counts c;
-  const View view = ViewOf(extent, window);
+  const View view = ViewOf(bounds ? *bounds : extent, window);
   SvgBackend svg(out, view, extent);
   Drawer draw(svg, layers, view);
   c.records = Walk(list, progress, [&](ENTITA* r, long) {

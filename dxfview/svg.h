@@ -15,9 +15,10 @@
 namespace dxfview {
 
 // Writes the drawing as SVG in one walk, reading texts with GetEntText during it: all of it,
-// or what of model space meets window. The entities counted are those drawn.
+// or what of model space meets window. The entities counted are those drawn. The picture
+// shows bounds (by default the extent), and names the extent.
 Counts Render(DISPLIST& list, const std::vector<Layer>& layers, const Box& extent, FILE* out,
-              const Progress& progress, const Box* window = nullptr);
+              const Progress& progress, const Box* window = nullptr, const Box* bounds = nullptr);
 
 }  // namespace dxfview
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <map>
 
+#include "layout.h"
+
 namespace dxfview {
 namespace {
 
@@ -16,8 +18,9 @@ bool HasText(char k) {
 
 }  // namespace
 
-Box Extent(DISPLIST& list, Counts* counts, const Progress& progress) {
-  Box model;
+Box Extent(DISPLIST& list, Counts* counts, const Progress& progress, Box* bounds) {
+  Box model, texts;
+  std::string text;  // of the model-space text whose continuation comes next
   std::map<std::int32_t, Box> blocks;
   std::map<std::int32_t, std::pair<double, double>> base;
   std::int32_t block = 0;
@@ -64,11 +67,19 @@ Box Extent(DISPLIST& list, Counts* counts, const Progress& progress) {
         head = e;
         break;
       case kText:
+      case kMText:
         head = e;
         box.Add(e.Val1, e.Val2);
+        if (bounds != nullptr && !(Flags(e) & kInBlock)) text = list.GetEntText(r);
         break;
       case kTextEnd:  // aligned and fit: the other end too
         if (int(head.Val5) % 8 == 3 || int(head.Val5) % 8 == 5) box.Add(e.Val1, e.Val2);
+        [[fallthrough]];
+      case kMTextEnd:
+        if (bounds != nullptr && !(Flags(head) & kInBlock)) {
+          std::vector<std::string> lines;
+          texts.Add(TextBox(LayOut(head, text.c_str(), &e, &lines)));
+        }
         break;
       case kEllipseEnd:
         box.AddEllipse(head.Val1, head.Val2, head.Val3, head.Val4, head.Val5, e.Val1, e.Val2);
@@ -79,7 +90,6 @@ Box Extent(DISPLIST& list, Counts* counts, const Progress& progress) {
       case kHatch:  // its boundary follows
       case kLinetype:
       case kLinetypeDash:
-      case kMTextEnd:
         break;
       case kHatchPath: {  // as the reader extends it
         const int step = int(e.Val4);
@@ -142,6 +152,7 @@ Box Extent(DISPLIST& list, Counts* counts, const Progress& progress) {
     }
   });
   close_poly();
+  if (bounds != nullptr) *bounds = model, bounds->Add(texts);
   return model;
 }
 

@@ -24,8 +24,10 @@ struct Counts {
   long copies = 0;
 };
 
-// The extent of model space, from the records alone (inserts through their blocks' extents).
-Box Extent(DISPLIST& list, Counts* counts, const Progress& progress);
+// The extent of model space, from the records alone (inserts through their blocks' extents),
+// a text counting by its anchor. bounds, if given, gets what a picture of it must show: the
+// extent and the boxes of model space's texts.
+Box Extent(DISPLIST& list, Counts* counts, const Progress& progress, Box* bounds = nullptr);
 
 // Marks, in place, every model-space entity whose reference point (its first point, for a
 // polyline any vertex) lies inside window.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "colours.h"
+#include "font.h"
 #include "reader.h"
 #include "records.h"
 #include "svg.h"
@@ -45,11 +46,11 @@ struct Read {
                                                                                : "");
     }
     Counts c;
-    extent = Extent(list, &c, nullptr);
+    extent = Extent(list, &c, nullptr, &bounds);
   }
   std::string Svg() {
     FILE* f = std::tmpfile();
-    Render(list, result.layers, extent, f, nullptr);
+    Render(list, result.layers, extent, f, nullptr, nullptr, &bounds);
     std::rewind(f);
     std::string out;
     for (int ch; (ch = std::fgetc(f)) != EOF;) out += char(ch);
@@ -67,7 +68,7 @@ struct Read {
   ReadResult result;
   std::vector<ENTITA> records;
   std::vector<std::string> texts;
-  Box extent;
+  Box extent, bounds;  // bounds: the extent and the boxes of its texts
 };
 
 }  // namespace
@@ -624,5 +625,48 @@ TEST(Polyline, ChangingWidthsDrawnAsBands) {
             Vertex(0, 0, 0, "40\n4\n41\n2\n") + Vertex(10, 0, 0) + "0\nSEQEND\n8\n0\n"}) {
     const std::string svg = Read(entity).Svg();
     EXPECT_NE(svg.find("<polygon points=\"0,2 10,1 10,-1 0,-2\""), std::string::npos) << svg;
+  }
+}
+
+// The picture holds a text's letters, not only its anchor: its box from the face's advances,
+// its height, justification, rotation and lines. The extent stays that of the anchors.
+TEST(Bounds, TextsFitInThePicture) {
+  const double w = LineWidth("MMMMMMMMMM") / kCapHeight;  // at height 1
+  const double step = 5.0 / 3, descent = 0.5;
+  struct Case {
+    const char* entity;
+    double x0, y0, x1, y1;                          // the box the bounds must hold
+    double slack_x0, slack_y0, slack_x1, slack_y1;  // and may pass it by
+  } cases[] = {
+      {"0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n1\nMMMMMMMMMM\n", 0, 0, w, 1, 0, descent, 0.05, 0.3},
+      {"0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n72\n2\n11\n0\n21\n0\n1\nMMMMMMMMMM\n", -w, 0, 0, 1,
+       0.05, descent, 0, 0.3},
+      {"0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n50\n90\n1\nMMMMMMMMMM\n", -1, 0, 0, w, 0.3, 0, descent,
+       0.05},
+      {"0\nMTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n71\n1\n1\nM\\PMMMMMMMMMM\n", 0, -1 - step, w, 0, 0,
+       descent, 0.05, 0.3},
+  };
+  for (const Case& c : cases) {
+    Read d(c.entity);
+    EXPECT_EQ(d.extent.x0, d.extent.x1) << c.entity;  // the anchor alone
+    EXPECT_LE(d.bounds.x0, c.x0 + 1e-9) << c.entity;
+    EXPECT_LE(d.bounds.y0, c.y0 + 1e-9) << c.entity;
+    EXPECT_GE(d.bounds.x1, c.x1 - 1e-9) << c.entity;
+    EXPECT_GE(d.bounds.y1, c.y1 - 1e-9) << c.entity;
+    EXPECT_GE(d.bounds.x0, c.x0 - c.slack_x0 - 1e-9) << c.entity;
+    EXPECT_GE(d.bounds.y0, c.y0 - c.slack_y0 - 1e-9) << c.entity;
+    EXPECT_LE(d.bounds.x1, c.x1 + c.slack_x1 + 1e-9) << c.entity;
+    EXPECT_LE(d.bounds.y1, c.y1 + c.slack_y1 + 1e-9) << c.entity;
+    // The picture shows the bounds; the SVG still names the extent.
+    const std::string svg = d.Svg();
+    double vx, vy, vw, vh;
+    ASSERT_EQ(std::sscanf(svg.c_str() + svg.find("viewBox=\""), "viewBox=\"%lf %lf %lf %lf", &vx,
+                          &vy, &vw, &vh),
+              4);
+    EXPECT_LE(vx, d.bounds.x0) << c.entity;
+    EXPECT_GE(vx + vw, d.bounds.x1) << c.entity;
+    EXPECT_LE(-vy - vh, d.bounds.y0) << c.entity;  // the picture is flipped
+    EXPECT_GE(-vy, d.bounds.y1) << c.entity;
+    EXPECT_NE(svg.find("data-extent=\"" + ExtentText(d.extent) + "\""), std::string::npos);
   }
 }
