@@ -138,6 +138,7 @@ void Drawer::Record(const ENTITA& e, const char* text) {
     case kPoly:
       poly_ = e;
       path_.clear();
+      arrow_ready_ = false;
       poly_box_ = Box();
       in_poly_ = true;
       mesh_ = false;
@@ -408,6 +409,7 @@ void Drawer::Vertex(const ENTITA& v) {
   } else {
     Step(v.Val1, v.Val2, lb_);
     Band(v.Val1, v.Val2);
+    if (poly_.Val3 > 0 && !arrow_ready_ && !mesh_) Arrowhead(v.Val1, v.Val2);
   }
   lx_ = v.Val1, ly_ = v.Val2, lb_ = v.Val3, lw0_ = v.Val4, lw1_ = v.Val5;
 }
@@ -477,6 +479,15 @@ void Drawer::FlushPoly() {
   if (poly_selected_) style.Ch4 = char(Flags(style) | kSelected);
   // A wide polyline is a band of its width.
   draw_->Path(path_, PaintOf(style), poly_.Val2 > 0 && !(Flags(poly_) & kSpline) ? poly_.Val2 : 0);
+  if (arrow_ready_) draw_->Polygon(arrow_, 3, PaintOf(style));
+}
+
+// A leader's arrowhead, at its first vertex, once a vertex (x, y) that differs from it gives its
+// direction.
+void Drawer::Arrowhead(double x, double y) {
+  if (!ArrowheadAt(fx_, fy_, x, y, poly_.Val3, arrow_)) return;
+  for (int i = 2; i < 6; i += 2) poly_box_.Add(arrow_[i], arrow_[i + 1]);
+  arrow_ready_ = true;
 }
 
 // A hatch's boundary, loop by loop: filled when solid, drawn when a pattern.

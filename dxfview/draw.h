@@ -55,6 +55,7 @@ class Drawer {
   Segment To(double x0, double y0, double x, double y, double bulge, Box* box) const;
   void Step(double x, double y, double bulge);
   void Band(double x, double y);
+  void Arrowhead(double x, double y);
   void Dash(double length);
   void Vertex(const ENTITA& v);
   void Edge(const ENTITA& g);
@@ -110,6 +111,8 @@ class Drawer {
   double hx_ = 0, hy_ = 0;
   double lx_ = 0, ly_ = 0, lb_ = 0, fx_ = 0, fy_ = 0;
   double lw0_ = 0, lw1_ = 0;  // the last vertex's start and end widths
+  double arrow_[6] = {};      // a leader's arrowhead, once its direction is known
+  bool arrow_ready_ = false;
 };
 
 }  // namespace dxfview

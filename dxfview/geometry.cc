@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "records.h"
@@ -120,6 +121,16 @@ void Box::AddCubic(double x0, double y0, double x1, double y1, double x2, double
     for (double t : {(-b + std::sqrt(disc)) / (2 * a), (-b - std::sqrt(disc)) / (2 * a)})
       if (t > 0 && t < 1) at(t);
   }
+}
+
+bool ArrowheadAt(double tx, double ty, double x, double y, double size, double xy[6]) {
+  const double dx = tx - x, dy = ty - y, d = std::hypot(dx, dy);
+  if (!(d > 0) || !std::isfinite(d)) return false;
+  const double ux = dx / d, uy = dy / d, bx = tx - ux * size, by = ty - uy * size;
+  const double nx = -uy * size / 6, ny = ux * size / 6;
+  const double out[6] = {tx, ty, bx - nx, by - ny, bx + nx, by + ny};
+  std::copy(out, out + 6, xy);
+  return true;
 }
 
 }  // namespace dxfview

@@ -62,7 +62,8 @@ struct EntityGroups {
   static constexpr std::size_t kMaxWidths = 1 << 20;  // vertices whose widths are kept
   // The codes Take looks at: the others need not be shown to it.
   static bool Wants(unsigned code) {
-    return code == 0 || code == 2 || code == 10 || Groups::Kept(code);
+    return code == 0 || code == 2 || code == 10 || code == 1040 || code == 1070 ||
+           Groups::Kept(code);
   }
   Groups last, current;
   bool last_vertex = false, current_vertex = false;  // a VERTEX
@@ -70,8 +71,14 @@ struct EntityGroups {
   bool last_lw = false, current_lw = false;
   std::vector<std::pair<double, double>> last_widths, current_widths;
   std::string last_name, current_name;  // group 2: the block a DIMENSION draws
+  // A dimension style's arrow size (DIMASZ) overridden in the entity's extended data (the pair
+  // 1070 41, then 1040 and the size); 0: not.
+  double last_arrow = 0, current_arrow = 0;
+  bool arrow_next = false;
   void Take(unsigned code, const std::string& value) {
     if (code == 2 && current_name.empty()) current_name = value;
+    if (code == 1040 && arrow_next) current_arrow = std::strtod(value.c_str(), nullptr);
+    arrow_next = code == 1070 && std::atoi(value.c_str()) == 41;
     if (current_lw && code == 10 && current_widths.size() < kMaxWidths)
       current_widths.emplace_back(0, 0);
     if (current_lw && (code == 40 || code == 41) && !current_widths.empty())
@@ -85,6 +92,7 @@ struct EntityGroups {
       last_widths.swap(current_widths);
       current_widths.clear();
       last_lw = current_lw, current_lw = value == "LWPOLYLINE";
+      last_arrow = current_arrow, current_arrow = 0;
     } else {
       current.Set(code, value);
     }

@@ -85,7 +85,10 @@ class Reader : public DL_CreationAdapter {
   // The linetypes go into the list as records of their own, ahead of the entities that use
   // them; their dashes scaled by $LTSCALE, which the header gives first.
   void setVariableDouble(const std::string& key, double value, int) override {
-    if (key == "$LTSCALE" && value > 0 && std::isfinite(value)) ltscale_ = value;
+    if (!(value > 0) || !InRange(value)) return;
+    if (key == "$LTSCALE") ltscale_ = value;
+    if (key == "$DIMASZ") arrow_size_ = value;  // a leader's arrowhead, scaled by $DIMSCALE
+    if (key == "$DIMSCALE") dim_scale_ = value;
   }
   // dxflib hands over a linetype's dashes as it reads them, before the linetype itself.
   void addLinetypeDash(double length) override {
@@ -221,9 +224,17 @@ class Reader : public DL_CreationAdapter {
   void addFitPoint(const DL_FitPointData& d) override {
     if (in_spline_) spline_.Fit(d.x, d.y);
   }
-  void addLeader(const DL_LeaderData&) override {
+  // Its arrowhead (on unless its flag 71 says not) as large as the drawing's dimensions make
+  // theirs, or as the leader's own overrides say.
+  void addLeader(const DL_LeaderData& d) override {
+    Sync();
     poly_ocs_ = Ocs();
-    Poly(0, 0);
+    const double scale =
+        d.dimScale != 1 && d.dimScale > 0 && InRange(d.dimScale) ? d.dimScale : dim_scale_;
+    const double own = groups_.last_arrow, size = own > 0 && InRange(own) ? own : arrow_size_;
+    const bool on = !groups_.last.has(71) || groups_.last.integer(71) == 1;
+    const double arrow = on ? size * scale : 0;
+    Poly(0, 0, 0, InRange(arrow) ? arrow : 0);
   }
   void addLeaderVertex(const DL_LeaderVertexData& d) override { Vertex(d.x, d.y, 0); }
 
@@ -462,8 +473,8 @@ class Reader : public DL_CreationAdapter {
                kind == kInsert || kind == kDimension ? link : LayerIndex(attributes.getLayer()),
                text ? *text : std::string(), text != nullptr, extra);
   }
-  void Poly(double count, unsigned char flags, double width = 0) {
-    poly_ = Entity(kPoly, count, width, 0, 0, 0, 0, nullptr, flags);
+  void Poly(double count, unsigned char flags, double width = 0, double arrow = 0) {
+    poly_ = Entity(kPoly, count, width, arrow, 0, 0, 0, nullptr, flags);
     poly_box_ = &Extent();  // its vertices and closing segment extend the box it began in
     have_last_ = false;
     closed_ = (flags & kClosed) != 0;
@@ -589,7 +600,8 @@ class Reader : public DL_CreationAdapter {
   std::map<std::string, std::int32_t> layer_, block_index_;  // by Key
   std::map<std::string, int> linetype_;                      // by Key
   double ltscale_ = 1;
-  std::vector<double> dashes_;  // of the linetype being read
+  double arrow_size_ = 0.18, dim_scale_ = 1;  // $DIMASZ, $DIMSCALE: their defaults
+  std::vector<double> dashes_;                // of the linetype being read
   std::string last_layer_name_;
   std::int32_t last_layer_ = -1;
   Box discard_;

@@ -23,7 +23,8 @@ enum Kind : char {
   kCircle = 'C',      // cx cy r
   kEllipse = 'E',     // cx cy major-x major-y ratio; then kEllipseEnd
   kEllipseEnd = 'e',  // start-param end-param (radians)
-  kPoly = 'P',        // vertex-count width; then that many kVertex
+  kPoly = 'P',        // vertex-count width arrow (a leader's arrowhead size; 0: none); then
+                      // that many kVertex
   kVertex = 'V',      // x y bulge
   kEdge = 'g',        // x0 y0 x1 y1: an edge of a mesh, which has these instead of vertices
   kText = 'T',        // x y height degrees justification (h + 8*v); text; then
@@ -137,6 +138,10 @@ struct Box {
 // counter-clockwise when bulge > 0).
 bool BulgeArc(double x0, double y0, double x1, double y1, double bulge, double* cx, double* cy,
               double* r, double* a0, double* a1);
+
+// A leader's arrowhead: the filled triangle xy of a closed arrow with its tip at (tx, ty), size
+// long and a third of that wide, pointing away from (x, y). False where (x, y) is the tip.
+bool ArrowheadAt(double tx, double ty, double x, double y, double size, double xy[6]);
 
 }  // namespace dxfview
 

@@ -19,7 +19,7 @@ bool HasText(char k) {
 }  // namespace
 
 Box Extent(DISPLIST& list, Counts* counts, const Progress& progress, Box* bounds) {
-  Box model, texts;
+  Box model, marks;  // marks: texts and arrowheads, for the bounds
   std::string text;  // of the model-space text whose continuation comes next
   std::map<std::int32_t, Box> blocks;
   std::map<std::int32_t, std::pair<double, double>> base;
@@ -78,7 +78,7 @@ Box Extent(DISPLIST& list, Counts* counts, const Progress& progress, Box* bounds
       case kMTextEnd:
         if (bounds != nullptr && !(Flags(head) & kInBlock)) {
           std::vector<std::string> lines;
-          texts.Add(TextBox(LayOut(head, text.c_str(), &e, &lines)));
+          marks.Add(TextBox(LayOut(head, text.c_str(), &e, &lines)));
         }
         break;
       case kEllipseEnd:
@@ -110,6 +110,7 @@ Box Extent(DISPLIST& list, Counts* counts, const Progress& progress, Box* bounds
         box.Add(e.Val1, e.Val2), box.Add(e.Val3, e.Val4);
         break;
       case kPoly:
+        head = e;  // a leader's arrowhead goes into the bounds
         have_last = false;
         closed = (Flags(e) & kClosed) != 0;
         spline = (Flags(e) & kSpline) != 0, spline_n = 0;
@@ -136,6 +137,13 @@ Box Extent(DISPLIST& list, Counts* counts, const Progress& progress, Box* bounds
           box.AddBulge(lx, ly, e.Val1, e.Val2, lb);
         else
           fx = e.Val1, fy = e.Val2;
+        if (have_last && head.Val3 > 0 && bounds != nullptr && !(Flags(head) & kInBlock)) {
+          double xy[6];
+          if (ArrowheadAt(fx, fy, e.Val1, e.Val2, head.Val3, xy)) {
+            for (int i = 0; i < 6; i += 2) marks.Add(xy[i], xy[i + 1]);
+            head.Val3 = 0;
+          }
+        }
         box.Add(e.Val1, e.Val2);
         lx = e.Val1, ly = e.Val2, lb = e.Val3, have_last = true;
         break;
@@ -152,7 +160,7 @@ Box Extent(DISPLIST& list, Counts* counts, const Progress& progress, Box* bounds
     }
   });
   close_poly();
-  if (bounds != nullptr) *bounds = model, bounds->Add(texts);
+  if (bounds != nullptr) *bounds = model, bounds->Add(marks);
   return model;
 }
 

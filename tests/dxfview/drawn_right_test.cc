@@ -23,15 +23,17 @@ using namespace dxfview;
 
 namespace {
 
-// A drawing of the given ENTITIES (and TABLES, BLOCKS) read into a list: its records, texts
-// and SVG.
+// A drawing of the given ENTITIES (and TABLES, BLOCKS, HEADER variables) read into a list: its
+// records, texts and SVG.
 struct Read {
   explicit Read(const std::string& entities, const std::string& tables = "",
-                const std::string& blocks = "") {
+                const std::string& blocks = "", const std::string& header = "") {
     const char* tmp = std::getenv("TMPDIR");
     const std::string path =
         std::string(tmp && *tmp ? tmp : "/tmp") + "/" + std::to_string(getpid()) + "-drawn.dxf";
-    std::ofstream(path) << "0\nSECTION\n2\nTABLES\n"
+    std::ofstream(path) << "0\nSECTION\n2\nHEADER\n"
+                        << header << "0\nENDSEC\n"
+                        << "0\nSECTION\n2\nTABLES\n"
                         << tables << "0\nENDSEC\n"
                         << "0\nSECTION\n2\nBLOCKS\n"
                         << blocks << "0\nENDSEC\n"
@@ -668,5 +670,34 @@ TEST(Bounds, TextsFitInThePicture) {
     EXPECT_LE(-vy - vh, d.bounds.y0) << c.entity;  // the picture is flipped
     EXPECT_GE(-vy, d.bounds.y1) << c.entity;
     EXPECT_NE(svg.find("data-extent=\"" + ExtentText(d.extent) + "\""), std::string::npos);
+  }
+}
+
+// A leader's arrowhead (its flag 71) is a filled triangle at its first vertex, pointing away
+// from the second, as long as the drawing's $DIMASZ times $DIMSCALE and a third as wide.
+TEST(Leader, ArrowheadAtItsFirstVertex) {
+  // Its second vertex repeats the first: the third gives the direction.
+  const std::string vertices = "76\n3\n10\n0\n20\n0\n10\n0\n20\n0\n10\n0\n20\n10\n";
+  const std::string on = "0\nLEADER\n8\n0\n71\n1\n" + vertices;
+  const std::string dstyle = "1001\nACAD\n1000\nDSTYLE\n1002\n{\n1070\n41\n1040\n6\n1002\n}\n";
+  struct Case {
+    std::string entity, header, polygon;  // polygon: "" for none
+  } cases[] = {
+      {on, "9\n$DIMASZ\n40\n2\n9\n$DIMSCALE\n40\n1.5\n", "<polygon points=\"0,0 -0.5,3 0.5,3\""},
+      {on, "", "<polygon points=\"0,0 -0.03,0.18 0.03,0.18\""},  // the default size
+      // No flag: on; the size its own extended data gives.
+      {"0\nLEADER\n8\n0\n" + vertices + dstyle, "9\n$DIMASZ\n40\n2\n",
+       "<polygon points=\"0,0 -1,6 1,6\""},
+      {"0\nLEADER\n8\n0\n71\n0\n" + vertices, "9\n$DIMASZ\n40\n2\n", ""},
+  };
+  for (const Case& c : cases) {
+    Read d(c.entity, "", "", c.header);
+    const std::string svg = d.Svg();
+    if (!c.polygon.empty()) EXPECT_LE(d.bounds.x0, -0.03) << svg;  // the picture holds it
+    if (c.polygon.empty())
+      EXPECT_EQ(svg.find("<polygon"), std::string::npos) << svg;
+    else
+      EXPECT_NE(svg.find(c.polygon), std::string::npos) << svg;
+    EXPECT_NE(svg.find("<path d=\"M 0 0 L"), std::string::npos) << svg;  // the leader's line
   }
 }
