@@ -16,7 +16,15 @@ struct Paint {
   bool selected = false;
   // The linetype's dashes and gaps in turn, from a dash, in drawing units; null: continuous.
   const std::vector<double>* dashes = nullptr;
+  double weight = 0;  // the lineweight in mm; 0: the picture's line
 };
+
+// A lineweight's stroke in pixels of a picture 1600 pixels wide (SVG's, before rasterising): at
+// 96 pixels per inch, never thinner than the picture's line. 0 for the picture's line.
+inline double WeightPixels(double mm) {
+  const double px = mm * 96 / 25.4;
+  return px > 1.2 ? px : 0;
+}
 
 // A piece of a path. An arc is given both ways: the SVG's endpoint form (radii, rotation,
 // large and sweep flags) and its centre form (centre, radii, rotation, parameters t0 to t1 in

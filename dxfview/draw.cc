@@ -180,7 +180,8 @@ void Drawer::Record(const ENTITA& e, const char* text) {
       break;
     case kLinetype:
       linetype_ = int(e.Val1);
-      (*dashes_)[linetype_].clear();
+      (*dashes_)[linetype_].dashes.clear();
+      (*dashes_)[linetype_].weight = e.Val3;
       break;
     case kLinetypeDash:
       Dash(e.Val1);
@@ -217,8 +218,11 @@ bool Drawer::Outside(const ENTITA& e, const Box& b) {
 Paint Drawer::PaintOf(const ENTITA& e, std::int32_t layer) const {
   Paint p;
   p.selected = (Flags(e) & kSelected) != 0;
-  const auto dashes = dashes_->find(static_cast<unsigned char>(e.Ch2));
-  if (e.Ch2 != 0 && dashes != dashes_->end() && !dashes->second.empty()) p.dashes = &dashes->second;
+  const auto pen = dashes_->find(static_cast<unsigned char>(e.Ch2));
+  if (e.Ch2 != 0 && pen != dashes_->end()) {
+    if (!pen->second.dashes.empty()) p.dashes = &pen->second.dashes;
+    p.weight = pen->second.weight;
+  }
   int aci = static_cast<unsigned char>(e.Ch3);
   if (Flags(e) & kByLayer) {
     if (layer < 0) layer = e.IVal;
@@ -438,7 +442,7 @@ void Drawer::Band(double x, double y) {
 // drawn by the round cap).
 void Drawer::Dash(double length) {
   if (linetype_ <= 0) return;
-  std::vector<double>& d = (*dashes_)[linetype_];
+  std::vector<double>& d = (*dashes_)[linetype_].dashes;
   const bool gap = length < 0;
   if (d.empty() && gap) d.push_back(0);
   if (!d.empty() && (d.size() % 2 == 0) == gap)

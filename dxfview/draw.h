@@ -41,7 +41,11 @@ class Drawer {
  private:
   struct Block;
   using Blocks = std::map<std::int32_t, Block>;
-  using Dashes = std::map<int, std::vector<double>>;  // by linetype index
+  struct Pen {
+    std::vector<double> dashes;
+    double weight = 0;  // mm
+  };
+  using Dashes = std::map<int, Pen>;  // by pen index
   Drawer(Backend& out, const std::vector<Layer>& layers, const View& view, Blocks* blocks,
          Dashes* dashes, long long* budget, int depth);
 
@@ -87,7 +91,7 @@ class Drawer {
   Blocks* blocks_;
   std::unique_ptr<Dashes> own_dashes_;
   Dashes* dashes_;
-  int linetype_ = 0;          // the linetype whose dashes are being passed
+  int linetype_ = 0;          // the pen whose dashes are being passed
   Block* filling_ = nullptr;  // the block whose records are being passed
   // The block records that inserts may still draw again: a crafted drawing of blocks nested in
   // blocks, each inserting the next a thousand times, asks for more than any picture shows.

@@ -88,7 +88,8 @@ class CairoBackend : public Backend {
  public:
   CairoBackend(cairo_t* cr, const View& v) : cr_(cr) {
     const double span = std::fmax(v.box.x1 - v.box.x0, v.box.y1 - v.box.y0);
-    width_ = 1.2 * span / 1600, selected_width_ = 3 * span / 1600;  // as the SVG's 1.2 px
+    px_ = span / 1600;  // a pixel of the SVG's
+    width_ = 1.2 * px_, selected_width_ = 3 * px_;
     cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
     cairo_select_font_face(cr_, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     // Outlines and advances as the face has them, as rsvg-convert draws the SVG's: hinting
@@ -260,7 +261,8 @@ class CairoBackend : public Backend {
     if (stack_.back().degenerate) return false;
     const Rgb c = Resolve(p);
     const double scale = stack_.back().scale;
-    const double w = (p.selected ? selected_width_ : width_) * scale;
+    const double weight = p.selected ? 0 : WeightPixels(p.weight) * px_;
+    const double w = (p.selected ? selected_width_ : weight > 0 ? weight : width_) * scale;
     if (pending_ && (!(c == colour_) || w != line_width_ || p.dashes != dashes_ ||
                      (p.dashes != nullptr && scale != dash_scale_)))
       Flush();
@@ -342,7 +344,7 @@ class CairoBackend : public Backend {
   cairo_t* cr_;
   cairo_matrix_t base_;  // drawing units to pixels
   std::vector<Context> stack_;
-  double width_ = 1, selected_width_ = 1;
+  double px_ = 1, width_ = 1, selected_width_ = 1;
   const std::vector<double>* dashes_ = nullptr;  // of the pending path
   double dash_scale_ = 1;
   bool pending_ = false;

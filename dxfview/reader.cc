@@ -22,7 +22,9 @@
 #include <cstring>
 #include <exception>
 #include <istream>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "utf8.h"
@@ -73,6 +75,11 @@ class Reader : public DL_CreationAdapter {
   void setVariableString(const std::string& key, const std::string& value, int) override {
     if (key == "$ACADVER") utf8_ = value.compare("AC1021") >= 0;
     if (key == "$DWGCODEPAGE") code_page_ = CodePage(value);
+    if (key == "$LWDISPLAY") weights_ = std::atoi(value.c_str()) != 0;
+  }
+  // Lineweights are drawn when the drawing displays them, as CAD does.
+  void setVariableInt(const std::string& key, int value, int) override {
+    if (key == "$LWDISPLAY") weights_ = value != 0;
   }
 
   void addLayer(const DL_LayerData& d) override {
@@ -80,10 +87,11 @@ class Reader : public DL_CreationAdapter {
     layer.colour = LayerColour(attributes.getColor());
     layer.hidden = attributes.getColor() < 0 || (d.flags & 1) != 0;
     layer.linetype = LinetypeIndex(attributes.getLinetype());
+    layer.weight = attributes.getWidth();
   }
 
-  // The linetypes go into the list as records of their own, ahead of the entities that use
-  // them; their dashes scaled by $LTSCALE, which the header gives first.
+  // The linetypes' dashes, scaled by $LTSCALE, which the header gives first, go into the list
+  // with the pens that use them.
   void setVariableDouble(const std::string& key, double value, int) override {
     if (!(value > 0) || !InRange(value)) return;
     if (key == "$LTSCALE") ltscale_ = value;
@@ -96,10 +104,7 @@ class Reader : public DL_CreationAdapter {
   }
   void addLinetype(const DL_LinetypeData& d) override {
     const int index = LinetypeIndex(d.name);
-    if (index > 0) {
-      Append(kLinetype, 0, 0, index, double(dashes_.size()), 0, 0, 0, 0, nullptr);
-      for (double length : dashes_) Append(kLinetypeDash, 0, 0, length, 0, 0, 0, 0, 0, nullptr);
-    }
+    if (index > 0) linetype_dashes_[index].swap(dashes_);
     dashes_.clear();
   }
   void addBlock(const DL_BlockData& d) override {
@@ -408,6 +413,33 @@ class Reader : public DL_CreationAdapter {
       return out_.layers[std::size_t(LayerIndex(attributes.getLayer()))].linetype;
     return LinetypeIndex(name);
   }
+  // The current entity's pen: its linetype, its own linetype scale and, when the drawing
+  // displays lineweights, its lineweight (its layer's when BYLAYER; BYBLOCK and DEFAULT are
+  // the picture's line). A pen goes into the list as a kLinetype record before the first
+  // entity drawn with it; beyond 255 pens an entity is drawn continuous and thin.
+  int EntityPen(unsigned char flags) {
+    const int linetype = EntityLinetype();
+    int weight = weights_ ? attributes.getWidth() : 0;
+    if (weight == -1) weight = out_.layers[std::size_t(LayerIndex(attributes.getLayer()))].weight;
+    const double mm = weights_ && weight > 0 && weight <= 211 ? weight / 100.0 : 0;
+    const double own = attributes.getLinetypeScale();
+    const double scale = linetype > 0 && own > 0 && InRange(own) ? own : 1;
+    if (linetype == 0 && mm == 0) return 0;
+    const auto key = std::make_tuple(linetype, scale, mm);
+    const auto it = pens_.find(key);
+    if (it != pens_.end()) return it->second;
+    if (pens_.size() >= 255) return 0;
+    const int pen = int(pens_.size()) + 1;
+    const std::vector<double>& dashes = linetype_dashes_[linetype];
+    if (Append(kLinetype, 0, flags & kInBlock, pen, double(dashes.size()), mm, 0, 0, 0, nullptr) <
+        0)
+      return 0;
+    for (double length : dashes)
+      if (Append(kLinetypeDash, 0, flags & kInBlock, length * scale, 0, 0, 0, 0, 0, nullptr) < 0)
+        return 0;
+    pens_.emplace(key, pen);
+    return pen;
+  }
   std::int32_t BlockIndex(const std::string& name) {
     auto it = block_index_.emplace(Key(name), std::int32_t(block_index_.size()));
     return it.first->second;
@@ -428,7 +460,7 @@ class Reader : public DL_CreationAdapter {
     if (colour < 0 || colour > 255) flags |= kByLayer, colour = 0;  // 256: by layer
     if (out_.layers[std::size_t(LayerIndex(attributes.getLayer()))].hidden) flags |= kHidden;
     if (kind == kPoly) poly_colour_ = char(colour), poly_flags_ = flags;  // for its mesh edges
-    const char linetype = Continues(kind) ? 0 : char(EntityLinetype());
+    const char linetype = Continues(kind) ? 0 : char(EntityPen(flags));
     std::string t = text;
     if (with_text && t.size() > kMaxText) {
       t.resize(Utf8Cut(t.data(), t.size(), kMaxText));
@@ -600,8 +632,11 @@ class Reader : public DL_CreationAdapter {
   std::map<std::string, std::int32_t> layer_, block_index_;  // by Key
   std::map<std::string, int> linetype_;                      // by Key
   double ltscale_ = 1;
-  double arrow_size_ = 0.18, dim_scale_ = 1;  // $DIMASZ, $DIMSCALE: their defaults
-  std::vector<double> dashes_;                // of the linetype being read
+  double arrow_size_ = 0.18, dim_scale_ = 1;             // $DIMASZ, $DIMSCALE: their defaults
+  std::vector<double> dashes_;                           // of the linetype being read
+  std::map<int, std::vector<double>> linetype_dashes_;   // by index
+  std::map<std::tuple<int, double, double>, int> pens_;  // (linetype, scale, mm): its index
+  bool weights_ = false;                                 // $LWDISPLAY
   std::string last_layer_name_;
   std::int32_t last_layer_ = -1;
   Box discard_;

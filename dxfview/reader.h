@@ -22,6 +22,7 @@ struct Layer {
   int colour = 7;       // ACI
   bool hidden = false;  // off or frozen
   int linetype = 0;     // its linetype's index (0: continuous)
+  int weight = -3;      // its lineweight in hundredths of a millimetre; negative: the default
 };
 
 // Coordinates, sizes, scales and angles beyond this are taken as damage, not geometry.

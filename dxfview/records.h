@@ -1,6 +1,6 @@
 // How dxfview keeps drawing entities as display-list records.
 //
-//   Ch1  kind (below)           Ch2  linetype (0: continuous; else a kLinetype's index, to 255)
+//   Ch1  kind (below)           Ch2  pen (0: continuous and thin; else a kLinetype's index)
 //   Ch3  colour (ACI 0-255)     Ch4  flags (below)
 //   Val1..Val5  geometry, per kind
 //   IVal  an entity's layer index (an insert's is in its kInsertEnd, as it names its block
@@ -43,8 +43,11 @@ enum Kind : char {
                      // 1 a straight or bulged piece to it, 2 and 3 a cubic's controls, 4 its end
   kFace = 'F',       // x1 y1 x2 y2 hidden-edges (3DFACE group 70); then kSolidEnd
   kBlock = 'B',      // base-x base-y; IVal block index; text name. Its entities follow.
-  kLinetype = 'Y',   // index dash-count: an LTYPE table entry; then one kLinetypeDash each
-  kLinetypeDash = 'y',  // length (scaled by $LTSCALE; negative a gap, 0 a dot)
+  kLinetype = 'Y',   // index dash-count lineweight-mm (0: the picture's line): a pen, a linetype
+                     // at a scale with a lineweight, ahead of the first entity drawn with it;
+                     // then one kLinetypeDash each
+  kLinetypeDash = 'y',  // length (scaled by $LTSCALE and the entity's scale; negative a gap, 0 a
+                        // dot)
 };
 
 enum Flag : unsigned char {

@@ -47,6 +47,7 @@ class SvgBackend : public Backend {
   SvgBackend(FILE* out, const View& v, const Box& extent) : out_(out) {
     const double w = v.w, h = v.h, m = v.margin;
     const double scale = 1600 / std::fmax(w, h);  // pixels per drawing unit; lines 1.2 px
+    scale_ = scale;
     std::fprintf(out_,
                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                  "<svg xmlns=\"http://www.w3.org/2000/svg\" "
@@ -92,7 +93,7 @@ class SvgBackend : public Backend {
   }
   void Path(const std::vector<Segment>& d, const Paint& p, double width) override {
     D(d);
-    Style(p);
+    Style(p, width > 0);
     if (width > 0) Nums(s_, " style=\"stroke-width:", {width}), s_ += "; stroke-linecap:butt\"";
     s_ += "/>\n";
     Put();
@@ -206,9 +207,12 @@ class SvgBackend : public Backend {
     const std::string c = Css(p);
     return c.empty() ? "inherit" : c;
   }
-  void Style(const Paint& p) {
+  // band: the element is a band of its own width, which the lineweight does not change.
+  void Style(const Paint& p, bool band = false) {
     const std::string c = Css(p);
     if (!c.empty()) s_ += "stroke=\"" + c + "\"";
+    if (const double px = WeightPixels(p.weight); px > 0 && !band && !p.selected)
+      Nums(s_, " style=\"stroke-width:", {px / scale_}), s_ += '"';
     if (p.dashes != nullptr) {
       // SVG's dash array; one that ends with a dash has no gap before the next turn.
       s_ += " stroke-dasharray=\"";
@@ -229,7 +233,8 @@ class SvgBackend : public Backend {
   void Put() { std::fwrite(s_.data(), 1, s_.size(), out_); }
 
   FILE* out_;
-  std::string s_;  // the element being written
+  double scale_ = 1;  // pixels per drawing unit
+  std::string s_;     // the element being written
 };
 
 }  // namespace

@@ -701,3 +701,61 @@ TEST(Leader, ArrowheadAtItsFirstVertex) {
     EXPECT_NE(svg.find("<path d=\"M 0 0 L"), std::string::npos) << svg;  // the leader's line
   }
 }
+
+namespace {
+// The stroke width each <line> is drawn with, in pixels of the SVG (0: the picture's line).
+std::vector<double> LineWidths(const std::string& svg) {
+  double vw = 0, vh = 0, w = 0;
+  std::sscanf(svg.c_str() + svg.find("viewBox=\""), "viewBox=\"%*f %*f %lf %lf\" width=\"%lf", &vw,
+              &vh, &w);
+  std::vector<double> out;
+  for (std::size_t at = svg.find("<line"); at != std::string::npos;
+       at = svg.find("<line", at + 1)) {
+    const std::string tag = svg.substr(at, svg.find('>', at) - at);
+    const std::size_t s = tag.find("stroke-width:");
+    out.push_back(s == std::string::npos ? 0 : std::atof(tag.c_str() + s + 13) * w / vw);
+  }
+  return out;
+}
+}  // namespace
+
+// Lineweights (group 370, hundredths of a millimetre; BYLAYER from the layer's) are drawn when
+// the drawing displays them ($LWDISPLAY), as pixels at 96 per inch, never thinner than the
+// picture's line of 1.2 pixels.
+TEST(Lineweight, DrawnWhenTheDrawingShowsThem) {
+  const std::string tables =
+      "0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nTHICK\n70\n0\n62\n1\n370\n100\n"
+      "0\nENDTAB\n";
+  std::string lines;
+  const char* weights[] = {"370\n50\n", "", "370\n-3\n", "370\n13\n", "370\n-2\n"};
+  double y = 0;
+  for (const char* w : weights) {
+    const std::string layer = y == 1 ? "THICK" : "0";
+    lines += "0\nLINE\n8\n" + layer + "\n" + w + "10\n0\n20\n" + std::to_string(y) +
+             "\n11\n16\n21\n" + std::to_string(y) + "\n";
+    ++y;
+  }
+  lines += "0\nLINE\n8\nTHICK\n370\n-1\n10\n0\n20\n5\n11\n16\n21\n5\n";
+  const double px = 96 / 25.4;
+  const std::vector<double> widths =
+      LineWidths(Read(lines, tables, "", "9\n$LWDISPLAY\n290\n1\n").Svg());
+  ASSERT_EQ(widths.size(), 6u);
+  const double want[] = {0.5 * px, 1.0 * px, 0, 0, 0, 1.0 * px};
+  for (std::size_t i = 0; i < widths.size(); ++i) EXPECT_NEAR(widths[i], want[i], 1e-6) << i;
+  for (double w : LineWidths(Read(lines, tables).Svg())) EXPECT_EQ(w, 0);  // not displayed
+}
+
+// An entity's own linetype scale (group 48) scales its dashes beyond $LTSCALE's.
+TEST(Linetype, EntityScaleScalesItsDashes) {
+  const std::string tables =
+      "0\nTABLE\n2\nLTYPE\n0\nLTYPE\n2\nDASHED\n70\n0\n3\n_ _\n72\n65\n73\n2\n40\n0.75\n"
+      "49\n0.5\n74\n0\n49\n-0.25\n74\n0\n0\nENDTAB\n";
+  const std::string line = "0\nLINE\n8\n0\n6\nDASHED\n10\n0\n20\n0\n11\n10\n21\n0\n";
+  const std::string svg =
+      Read(line + "48\n3\n" + line + line + "48\n3\n", tables, "", "9\n$LTSCALE\n40\n2\n").Svg();
+  std::vector<std::string> dashes;
+  for (std::size_t at = svg.find("stroke-dasharray=\""); at != std::string::npos;
+       at = svg.find("stroke-dasharray=\"", at + 1))
+    dashes.push_back(svg.substr(at + 18, svg.find('"', at + 18) - at - 18));
+  EXPECT_EQ(dashes, (std::vector<std::string>{"3 1.5", "1 0.5", "3 1.5"})) << svg;
+}
