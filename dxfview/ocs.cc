@@ -45,4 +45,26 @@ double Ocs::Angle(double deg) const {
   return std::atan2(c * ax_[1] + s * ay_[1], c * ax_[0] + s * ay_[0]) * 180 / kPi;
 }
 
+void Ocs::Axes(double x[2], double y[2]) const {
+  x[0] = ax_[0], x[1] = ax_[1], y[0] = ay_[0], y[1] = ay_[1];
+}
+
+void Ocs::Across(const double m[3], double out[2]) const {
+  double c[3];
+  Cross(n_, m, c);
+  out[0] = c[0], out[1] = c[1];
+}
+
+Conjugate FromConjugate(double ux, double uy, double vx, double vy) {
+  // |p(t) - c|^2 is largest where tan 2t = 2 u.v / (|u|^2 - |v|^2): the major axis.
+  const double shift =
+      0.5 * std::atan2(2 * (ux * vx + uy * vy), (ux * ux + uy * uy) - (vx * vx + vy * vy));
+  const double c = std::cos(shift), s = std::sin(shift);
+  const double mx = ux * c + vx * s, my = uy * c + vy * s;    // at t = shift
+  const double nx = -ux * s + vx * c, ny = -uy * s + vy * c;  // a quarter turn on
+  const double major = std::hypot(mx, my), minor = std::hypot(nx, ny);
+  Conjugate e{mx, my, major > 0 ? minor / major : 1, shift, mx * ny - my * nx < 0};
+  return e;
+}
+
 }  // namespace dxfview

@@ -21,12 +21,26 @@ class Ocs {
   // The extrusion is the world's z axis, or its opposite: the OCS is the world, or its mirror
   // in the y axis.
   bool Upright() const { return upright_; }
+  // Seen from above: the OCS x and y axes, and the extrusion crossed with world direction m
+  // (an ellipse's minor axis lies along it).
+  void Axes(double x[2], double y[2]) const;
+  void Across(const double m[3], double out[2]) const;
 
  private:
   static constexpr double kUp[3] = {0, 0, 1};
   double ax_[3], ay_[3], n_[3];
   bool upright_;
 };
+
+// An ellipse p(t) = c + u cos t + v sin t given by two conjugate semi-diameters u and v (a
+// circle or an ellipse of a tilted plane, seen from above), as DXF gives an ellipse: its major
+// axis, the ratio of its minor to it, and its own parameter s: t = shift + s, or shift - s when
+// reversed (its minor axis then points the other way round).
+struct Conjugate {
+  double mx, my, ratio, shift;
+  bool reversed;
+};
+Conjugate FromConjugate(double ux, double uy, double vx, double vy);
 
 }  // namespace dxfview
 

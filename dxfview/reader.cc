@@ -136,6 +136,15 @@ class Reader : public DL_CreationAdapter {
     const Ocs ocs = Extrusion();
     double cx, cy;
     ocs.ToWorld(d.cx, d.cy, d.cz, &cx, &cy);
+    if (!ocs.Upright()) {  // tilted: an elliptical arc
+      if (!InRange(d.angle1) || !InRange(d.angle2) || !InRange(d.radius)) return Skip();
+      double a0 = std::fmod(d.angle1, 360), a1 = std::fmod(d.angle2, 360);
+      if (a1 <= a0) a1 += 360;
+      double u[2], v[2];
+      ocs.Axes(u, v);
+      const double r = d.radius;
+      return Tilted(cx, cy, r * u[0], r * u[1], r * v[0], r * v[1], a0 * kPi / 180, a1 * kPi / 180);
+    }
     double a0 = ocs.Angle(d.angle1), a1 = ocs.Angle(d.angle2);
     if (ocs.Mirrored()) std::swap(a0, a1);
     if (Entity(kArc, cx, cy, d.radius, a0, a1) < 0) return;
@@ -143,15 +152,31 @@ class Reader : public DL_CreationAdapter {
   }
   void addCircle(const DL_CircleData& d) override {
     double cx, cy;
-    Extrusion().ToWorld(d.cx, d.cy, d.cz, &cx, &cy);
+    const Ocs ocs = Extrusion();
+    ocs.ToWorld(d.cx, d.cy, d.cz, &cx, &cy);
+    if (!ocs.Upright()) {  // tilted: an ellipse
+      if (!InRange(d.radius)) return Skip();
+      double u[2], v[2];
+      ocs.Axes(u, v);
+      const double r = d.radius;
+      return Tilted(cx, cy, r * u[0], r * u[1], r * v[0], r * v[1], 0, 2 * kPi);
+    }
     if (Entity(kCircle, cx, cy, d.radius, 0, 0) < 0) return;
     Extent().AddCircle(cx, cy, d.radius);
   }
   // An ellipse's points are the world's; a mirrored extrusion runs its parameter backwards.
   void addEllipse(const DL_EllipseData& d) override {
     if (!InRange(d.angle1) || !InRange(d.angle2)) return Skip();
+    const Ocs ocs = Extrusion();
+    if (!ocs.Upright()) {  // tilted: its minor axis, extrusion x major, seen from above
+      if (!InRange(d.mx) || !InRange(d.my) || !InRange(d.mz) || !InRange(d.ratio)) return Skip();
+      const double m[3] = {d.mx, d.my, d.mz};
+      double v[2];
+      ocs.Across(m, v);
+      return Tilted(d.cx, d.cy, d.mx, d.my, v[0] * d.ratio, v[1] * d.ratio, d.angle1, d.angle2);
+    }
     double t0 = d.angle1, t1 = d.angle2;
-    if (Extrusion().Mirrored()) t0 = -d.angle2, t1 = -d.angle1;
+    if (ocs.Mirrored()) t0 = -d.angle2, t1 = -d.angle1;
     const std::int32_t owner = Entity(kEllipse, d.cx, d.cy, d.mx, d.my, d.ratio);
     if (owner < 0) return;
     Put(kEllipseEnd, t0, t1, 0, 0, 0, owner);
@@ -160,6 +185,19 @@ class Reader : public DL_CreationAdapter {
   void addPoint(const DL_PointData& d) override {
     if (Entity(kPoint, d.x, d.y, 0, 0, 0) < 0) return;
     Extent().Add(d.x, d.y);
+  }
+  // The ellipse c + u cos t + v sin t from t0 to t1 (counter-clockwise in its plane) seen from
+  // above, as an ELLIPSE's records.
+  void Tilted(double cx, double cy, double ux, double uy, double vx, double vy, double t0,
+              double t1) {
+    const Conjugate e = FromConjugate(ux, uy, vx, vy);
+    double s0 = t0 - e.shift, s1 = t1 - e.shift;
+    if (e.reversed) s0 = e.shift - t1, s1 = e.shift - t0;
+    const double ratio = std::fmax(e.ratio, 1e-9);  // seen edge on: a line, nearly
+    const std::int32_t owner = Entity(kEllipse, cx, cy, e.mx, e.my, ratio);
+    if (owner < 0) return;
+    Put(kEllipseEnd, s0, s1, 0, 0, 0, owner);
+    Extent().AddEllipse(cx, cy, e.mx, e.my, ratio, s0, s1);
   }
   // SOLID and TRACE corners are in their OCS, a 3DFACE's in the world.
   void addSolid(const DL_SolidData& d) override { Corners(InWorld(d)); }
