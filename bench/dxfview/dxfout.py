@@ -195,15 +195,32 @@ def ellipse(h, owner, p, x, y, mx, my, ratio):
         'ELLIPSE', h, owner, p, 'AcDbEllipse', x, y, mx, my, ratio)
 
 
-def lwpolyline(h, owner, p, points, closed):
-    """points: (x, y) or (x, y, bulge) tuples."""
-    s = [(_HEAD + ' 90\n%d\n 70\n%d\n 43\n0.0\n') % (
-        'LWPOLYLINE', h, owner, p, 'AcDbPolyline', len(points), 1 if closed else 0)]
+def lwpolyline(h, owner, p, points, closed, width=0.0):
+    """points: (x, y) or (x, y, bulge) tuples; width: the constant width (group 43)."""
+    s = [(_HEAD + ' 90\n%d\n 70\n%d\n 43\n%s\n') % (
+        'LWPOLYLINE', h, owner, p, 'AcDbPolyline', len(points), 1 if closed else 0,
+        '%.3f' % width if width else '0.0')]
     for v in points:
         if len(v) == 3 and v[2] != 0:
             s.append(' 10\n%.3f\n 20\n%.3f\n 42\n%.4f\n' % v)
         else:
             s.append(' 10\n%.3f\n 20\n%.3f\n' % (v[0], v[1]))
+    return ''.join(s)
+
+
+def polyline(h, owner, p, points, closed):
+    """An old-style 2D POLYLINE: its VERTEX entities and SEQEND take the handles after h and
+    are owned by it. points as lwpolyline's."""
+    s = [(_HEAD + ' 66\n1\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n%d\n') % (
+        'POLYLINE', h, owner, p, 'AcDb2dPolyline', 1 if closed else 0)]
+    mine = '%X' % h
+    for n, v in enumerate(points, 1):
+        s.append((_HEAD + '100\nAcDb2dVertex\n 10\n%.3f\n 20\n%.3f\n 30\n0.0\n') % (
+            'VERTEX', h + n, mine, p, 'AcDbVertex', v[0], v[1]))
+        if len(v) == 3 and v[2] != 0:
+            s.append(' 42\n%.4f\n' % v[2])
+    s.append('  0\nSEQEND\n  5\n%X\n330\n%s\n100\nAcDbEntity\n%s' % (
+        h + len(points) + 1, mine, p))
     return ''.join(s)
 
 
