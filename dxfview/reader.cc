@@ -143,7 +143,8 @@ class Reader : public DL_CreationAdapter {
       double u[2], v[2];
       ocs.Axes(u, v);
       const double r = d.radius;
-      return Tilted(cx, cy, r * u[0], r * u[1], r * v[0], r * v[1], a0 * kPi / 180, a1 * kPi / 180);
+      return Tilted(cx, cy, r * u[0], r * u[1], r * v[0], r * v[1], a0 * kPi / 180, a1 * kPi / 180,
+                    kTilted);
     }
     double a0 = ocs.Angle(d.angle1), a1 = ocs.Angle(d.angle2);
     if (ocs.Mirrored()) std::swap(a0, a1);
@@ -159,7 +160,7 @@ class Reader : public DL_CreationAdapter {
       double u[2], v[2];
       ocs.Axes(u, v);
       const double r = d.radius;
-      return Tilted(cx, cy, r * u[0], r * u[1], r * v[0], r * v[1], 0, 2 * kPi);
+      return Tilted(cx, cy, r * u[0], r * u[1], r * v[0], r * v[1], 0, 2 * kPi, kTilted | kClosed);
     }
     if (Entity(kCircle, cx, cy, d.radius, 0, 0) < 0) return;
     Extent().AddCircle(cx, cy, d.radius);
@@ -187,14 +188,14 @@ class Reader : public DL_CreationAdapter {
     Extent().Add(d.x, d.y);
   }
   // The ellipse c + u cos t + v sin t from t0 to t1 (counter-clockwise in its plane) seen from
-  // above, as an ELLIPSE's records.
+  // above, as an ELLIPSE's records; flags say what it was.
   void Tilted(double cx, double cy, double ux, double uy, double vx, double vy, double t0,
-              double t1) {
+              double t1, unsigned char flags = 0) {
     const Conjugate e = FromConjugate(ux, uy, vx, vy);
     double s0 = t0 - e.shift, s1 = t1 - e.shift;
     if (e.reversed) s0 = e.shift - t1, s1 = e.shift - t0;
     const double ratio = std::fmax(e.ratio, 1e-9);  // seen edge on: a line, nearly
-    const std::int32_t owner = Entity(kEllipse, cx, cy, e.mx, e.my, ratio);
+    const std::int32_t owner = Entity(kEllipse, cx, cy, e.mx, e.my, ratio, 0, nullptr, flags);
     if (owner < 0) return;
     Put(kEllipseEnd, s0, s1, 0, 0, 0, owner);
     Extent().AddEllipse(cx, cy, e.mx, e.my, ratio, s0, s1);

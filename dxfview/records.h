@@ -58,6 +58,7 @@ enum Flag : unsigned char {
   kCopy = 16,     // appended as a copy of a selected entity
   kSpline = 32,   // a spline: its vertices are its first point, then three per cubic Bézier
   kHidden = 64,   // on a layer that is off or frozen: neither drawn nor in the extent
+  kTilted = 128,  // an ellipse that is a circle (kClosed) or an arc of a tilted plane
 };
 
 inline bool Continues(char kind) {
@@ -79,8 +80,8 @@ inline const char* KindName(char kind, unsigned char flags) {
       return "arc";
     case kCircle:
       return "circle";
-    case kEllipse:
-      return "ellipse";
+    case kEllipse:  // or a circle or an arc of a tilted plane, as seen from above
+      return !(flags & kTilted) ? "ellipse" : (flags & kClosed) ? "circle" : "arc";
     case kPoly:
       return (flags & kSpline) ? "spline" : "polyline";
     case kText:

@@ -767,15 +767,21 @@ TEST(Extrusion, TiltedCirclesAndEllipsesSeenFromAboveAreEllipses) {
   const std::string tilted = "210\n0\n220\n0.8660254037844386\n230\n0.5\n";
   struct Case {
     std::string entity;
+    const char* kind;     // what it is counted as
     double major, ratio;  // seen from above
     Box extent;           // x0 y0 x1 y1
   } cases[] = {
-      {"0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n2\n" + tilted, 2, 0.5, {-2, -1, 2, 1}},
+      {"0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n2\n" + tilted, "circle", 2, 0.5, {-2, -1, 2, 1}},
       // A quarter from the OCS x axis to its y axis: from (-2, 0) to (0, -1).
-      {"0\nARC\n8\n0\n10\n0\n20\n0\n40\n2\n50\n0\n51\n90\n" + tilted, 2, 0.5, {-2, -1, 0, 0}},
+      {"0\nARC\n8\n0\n10\n0\n20\n0\n40\n2\n50\n0\n51\n90\n" + tilted,
+       "arc",
+       2,
+       0.5,
+       {-2, -1, 0, 0}},
       // Its minor axis, extrusion x major axis, tilts as the OCS y axis does.
       {"0\nELLIPSE\n8\n0\n10\n0\n20\n0\n11\n2\n21\n0\n40\n0.5\n41\n0\n42\n6.283185307179586\n" +
            tilted,
+       "ellipse",
        2,
        0.25,
        {-2, -0.5, 2, 0.5}},
@@ -787,6 +793,7 @@ TEST(Extrusion, TiltedCirclesAndEllipsesSeenFromAboveAreEllipses) {
     const ENTITA e = d.Of(kEllipse)[0];
     EXPECT_NEAR(std::hypot(double(e.Val3), double(e.Val4)), c.major, 1e-9) << c.entity;
     EXPECT_NEAR(e.Val5, c.ratio, 1e-9) << c.entity;
+    EXPECT_STREQ(KindName(e.Ch1, Flags(e)), c.kind);
     EXPECT_NEAR(d.extent.x0, c.extent.x0, 1e-3) << c.entity;
     EXPECT_NEAR(d.extent.y0, c.extent.y0, 1e-3) << c.entity;
     EXPECT_NEAR(d.extent.x1, c.extent.x1, 1e-3) << c.entity;
