@@ -164,17 +164,12 @@ void Drawer::Record(const ENTITA& e, const char* text) {
       b.Add(e.Val1, e.Val2);
       if (!Outside(e, b)) draw_->Circle(e.Val1, e.Val2, view_.point_r, PaintOf(e), true);
       break;
-    case kText:  // drawn with its continuation
-      head_ = e;
-      text_ = text ? text : "";
-      break;
-    case kTextEnd:
-      Text(head_, text_.c_str(), &e);
-      break;
+    case kText:
     case kMText:  // drawn with its continuation
       head_ = e;
       text_ = text ? text : "";
       break;
+    case kTextEnd:
     case kMTextEnd:
       Text(head_, text_.c_str(), &e);
       break;
