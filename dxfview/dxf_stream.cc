@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "utf8.h"
 
@@ -237,7 +238,10 @@ void DxfStream::Begin() {
 }
 
 void DxfStream::Stop(Outcome why, long line) {
-  if (counted_ >= 0) out_.resize(unit_body_);  // the entity in hand is incomplete: not passed on
+  if (counted_ >= 0) {  // the entity in hand is incomplete: not passed on
+    out_.resize(unit_body_);
+    while (!seen_.empty() && seen_.back().end > erased_ + out_.size()) seen_.pop_back();
+  }
   counted_ = -1;
   done_ = true;
   outcome_ = why;
@@ -248,8 +252,9 @@ void DxfStream::Emit(long code, const char* value, std::size_t value_n) {
   char c[8];  // the code's digits and a line end, without snprintf: this runs for every pair
   std::size_t cn = 0;
   char digits[8];
-  do digits[cn++] = char('0' + code % 10);
-  while ((code /= 10) > 0);
+  long rest = code;
+  do digits[cn++] = char('0' + rest % 10);
+  while ((rest /= 10) > 0);
   for (std::size_t i = 0; i < cn; ++i) c[i] = digits[cn - 1 - i];
   c[cn++] = '\n';
   const std::size_t at = out_.size();
@@ -258,6 +263,24 @@ void DxfStream::Emit(long code, const char* value, std::size_t value_n) {
   std::memcpy(o, c, cn);
   if (value_n > 0) std::memcpy(o + cn, value, value_n);
   o[cn + value_n] = '\n';
+  if (wants_ != nullptr && wants_(unsigned(code))) See(erased_ + out_.size(), code, value, value_n);
+}
+
+void DxfStream::See(std::size_t end, long code, const char* value, std::size_t n) {
+  while (n > 0 && (value[n - 1] == '\r' || value[n - 1] == ' ')) --n;
+  // An entity's counts are written into the room before its items once they are known.
+  auto at = seen_.end();
+  while (at != seen_.begin() && std::prev(at)->end > end) --at;
+  seen_.insert(at, Seen{end, unsigned(code), std::string(value, n)});
+}
+
+void DxfStream::Sync() {
+  const std::size_t read = erased_ + (gptr() != nullptr ? std::size_t(gptr() - eback()) : 0);
+  while (!seen_.empty() && seen_.front().end <= read) {
+    const Seen s = std::move(seen_.front());
+    seen_.pop_front();
+    pair_(s.code, s.value);
+  }
 }
 
 // Writes the counts of the entity in hand into the room left for them.
@@ -270,6 +293,11 @@ void DxfStream::FlushUnit() {
     const long v = std::min<long>(items_[i], INT_MAX);
     std::snprintf(line, sizeof line, "%ld\n%*ld\n", k.count[i], int(kCountWidth), v);
     std::memcpy(o, line, kCountBytes);
+    if (wants_ != nullptr && wants_(unsigned(k.count[i]))) {
+      const char* value = std::strchr(line, '\n') + 1;
+      See(erased_ + std::size_t(o - out_.data()) + kCountBytes, k.count[i], value,
+          std::strlen(value) - 1);
+    }
   }
   counted_ = -1;
 }
@@ -354,6 +382,7 @@ DxfStream::int_type DxfStream::underflow() {
     }
     // What dxflib has read goes; an entity whose counts are still open stays.
     out_.erase(out_.begin(), out_.begin() + std::ptrdiff_t(handed_));
+    erased_ += handed_;
     unit_start_ -= std::min(unit_start_, handed_);
     unit_body_ -= std::min(unit_body_, handed_);
     handed_ = 0;

@@ -25,6 +25,8 @@
 #define DXFVIEW_DXF_STREAM_H_
 
 #include <cstddef>
+#include <deque>
+#include <functional>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -68,6 +70,16 @@ class DxfStream : public std::streambuf {
   long values_cut() const { return values_cut_; }
   long first_cut_line() const { return first_cut_line_; }
 
+  // dxflib shows a reader every group pair it reads when it reads a file by name, and none when
+  // it reads a stream: the stream shows them itself, the pairs whose code wants accepts, each
+  // once dxflib has read past it. Sync, called at the top of the reader's callbacks, hands on
+  // the pairs read by then, so the reader sees them as it would reading a file.
+  using Watcher = std::function<void(unsigned code, const std::string& value)>;
+  void Watch(Watcher pair, bool (*wants)(unsigned code)) {
+    pair_ = std::move(pair), wants_ = wants;
+  }
+  void Sync();
+
  protected:
   int_type underflow() override;
 
@@ -85,6 +97,8 @@ class DxfStream : public std::streambuf {
   void Stop(Outcome why, long line);
   void Emit(long code, const char* value, std::size_t value_n);
   void FlushUnit();
+  // Keeps a pair for Sync; end is the offset in the output just past its value line.
+  void See(std::size_t end, long code, const char* value, std::size_t n);
   std::size_t Ready() const { return counted_ >= 0 ? unit_start_ : out_.size(); }
 
   // Input: the bytes [pos_, end_) not yet split into lines.
@@ -124,6 +138,17 @@ class DxfStream : public std::streambuf {
   std::string bad_code_;
   long values_cut_ = 0;
   long first_cut_line_ = 0;
+  // The pairs shown to the reader: those passed on but not yet read to their end by dxflib,
+  // in the order of their ends; erased_ is the output's bytes dxflib read before out_[0].
+  struct Seen {
+    std::size_t end;
+    unsigned code;
+    std::string value;
+  };
+  Watcher pair_;
+  bool (*wants_)(unsigned code) = nullptr;
+  std::deque<Seen> seen_;
+  std::size_t erased_ = 0;
 };
 
 }  // namespace dxfview

@@ -1,7 +1,6 @@
 #include "reader.h"
 
 #include "codepage.h"
-#include "group_tap.h"
 #include "groups.h"
 #include "mesh.h"
 #include "ocs.h"
@@ -65,7 +64,7 @@ class Reader : public DL_CreationAdapter {
     }
   }
   // Read from a stream, the pairs come through a tap: the reader takes those read by now.
-  void SetTap(GroupTap* tap) { tap_ = tap; }
+  void SetTap(DxfStream* tap) { tap_ = tap; }
   void Sync() {
     if (tap_ != nullptr) tap_->Sync();
   }
@@ -706,7 +705,7 @@ class Reader : public DL_CreationAdapter {
   double last_x_ = 0, last_y_ = 0, last_bulge_ = 0, first_x_ = 0, first_y_ = 0;
   std::string mtext_;
   EntityGroups groups_;
-  GroupTap* tap_ = nullptr;
+  DxfStream* tap_ = nullptr;
 };
 
 }  // namespace
@@ -717,14 +716,11 @@ ReadResult ReadDxf(DxfStream& stream, DISPLIST& list, const std::function<void(l
   try {
     Reader reader(list, out);
     reader.progress = progress;
-    GroupTap tap(
-        stream,
-        [&reader](unsigned code, const std::string& value) {
-          reader.processCodeValuePair(code, value);
-        },
-        EntityGroups::Wants);
-    reader.SetTap(&tap);
-    std::istream in(&tap);
+    stream.Watch([&reader](unsigned code,
+                           const std::string& value) { reader.processCodeValuePair(code, value); },
+                 EntityGroups::Wants);
+    reader.SetTap(&stream);
+    std::istream in(&stream);
     auto dxf = std::make_unique<DL_Dxf>();
     dxf->in(in, &reader);
     reader.Sync();

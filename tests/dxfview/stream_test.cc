@@ -9,6 +9,7 @@
 #include <istream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "dxf_stream.h"
 #include "utf8.h"
@@ -185,4 +186,41 @@ TEST(Utf8, CutsBeforeAPartCharacter) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(Utf8Cut(c.s, std::strlen(c.s), c.max), c.want) << c.s << " " << c.max;
+}
+
+// The pairs the stream shows a reader: each once the reader has read its value line, the
+// counts an entity gets in place of its own before its items, the items of an entity cut off
+// never.
+TEST(DxfStream, ShowsEachPairOnceReadPast) {
+  std::vector<std::string> shown;
+  auto show = [&](unsigned code, const std::string& v) {  // a count's value is padded
+    shown.push_back(std::to_string(code) + " " + v.substr(v.find_first_not_of(' ')));
+  };
+  const std::string drawing =
+      "0\nSECTION\n2\nENTITIES\n0\nSPLINE\n73\n99\n10\n1\n20\n2\n10\n3\n"
+      "20\n4\n0\nENDSEC\n" +
+      kEnd;
+  DxfStream s(drawing.data(), drawing.size());
+  s.Watch(show, [](unsigned code) { return code != 20; });
+  std::istream in(&s);
+  std::vector<std::string> at_each_line;
+  for (std::string line; std::getline(in, line);) {
+    s.Sync();
+    at_each_line.push_back(shown.empty() ? "" : shown.back());
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"0 SECTION", "2 ENTITIES", "0 SPLINE", "72 0", "73 2",
+                                             "74 0", "10 1", "10 3", "0 ENDSEC", "0 EOF"}));
+  // The counts go first in the entity, where dxflib reads them.
+  ASSERT_GE(at_each_line.size(), 10u);
+  EXPECT_EQ(at_each_line[6], "0 SPLINE");  // the first count's code line
+  EXPECT_EQ(at_each_line[7], "72 0");
+  EXPECT_EQ(at_each_line[9], "73 2");
+
+  const std::string cut = "0\nSECTION\n2\nENTITIES\n0\nSPLINE\n10\n1\n20\n2\n10\n";
+  DxfStream t(cut.data(), cut.size());
+  shown.clear();
+  t.Watch(show, [](unsigned) { return true; });
+  Drain(t);
+  t.Sync();
+  EXPECT_EQ(shown, (std::vector<std::string>{"0 SECTION", "2 ENTITIES", "0 SPLINE"}));
 }
