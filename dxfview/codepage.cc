@@ -2,19 +2,10 @@
 
 #include <cstring>
 
+#include "utf8.h"
+
 namespace dxfview {
 namespace {
-
-void PutUtf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out += char(cp);
-  } else if (cp < 0x800) {
-    out += char(0xc0 | cp >> 6), out += char(0x80 | (cp & 0x3f));
-  } else {
-    out += char(0xe0 | cp >> 12), out += char(0x80 | (cp >> 6 & 0x3f)),
-        out += char(0x80 | (cp & 0x3f));
-  }
-}
 
 // The upper halves of the Windows code pages DXF drawings name (ANSI_1252 and the like), as
 // Unicode; U+FFFD where a page has no character.

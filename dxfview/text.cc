@@ -3,23 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "utf8.h"
+
 namespace dxfview {
 
 namespace {
-
-void PutUtf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out += char(cp);
-  } else if (cp < 0x800) {
-    out += char(0xc0 | cp >> 6), out += char(0x80 | (cp & 0x3f));
-  } else if (cp < 0x10000) {
-    out += char(0xe0 | cp >> 12), out += char(0x80 | (cp >> 6 & 0x3f)),
-        out += char(0x80 | (cp & 0x3f));
-  } else {
-    out += char(0xf0 | cp >> 18), out += char(0x80 | (cp >> 12 & 0x3f)),
-        out += char(0x80 | (cp >> 6 & 0x3f)), out += char(0x80 | (cp & 0x3f));
-  }
-}
 
 // The length of a valid UTF-8 sequence at p, or 0 (also for overlong forms, surrogates and
 // code points beyond U+10FFFF, which XML refuses).
