@@ -7,17 +7,15 @@
 #include "backend.h"
 #include "draw.h"
 #include "font.h"
+#include "number.h"
 #include "walks.h"
 
 namespace dxfview {
 namespace {
 
-// Numbers as printf's %.9g writes them, through std::to_chars: the same text, without the
-// locale and the arbitrary-precision arithmetic of the C library's conversion.
 void Num(std::string& s, double v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 9);
-  s.append(buf, r.ptr);
+  char buf[kG9Size];
+  s.append(buf, G9(buf, v));
 }
 void Int(std::string& s, long v) {
   char buf[24];
