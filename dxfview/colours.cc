@@ -4,8 +4,9 @@
 #include <cstdio>
 
 namespace dxfview {
+namespace {
 
-std::string AciColour(int aci) {
+std::string Compute(int aci) {
   static const unsigned char kBase[10][3] = {
       {0, 0, 0},   {255, 0, 0},   {255, 255, 0}, {0, 255, 0},     {0, 255, 255},
       {0, 0, 255}, {255, 0, 255}, {0, 0, 0},     {128, 128, 128}, {192, 192, 192}};
@@ -32,6 +33,18 @@ std::string AciColour(int aci) {
   char out[8];
   std::snprintf(out, sizeof out, "#%02x%02x%02x", int(r) & 255, int(g) & 255, int(b) & 255);
   return out;
+}
+
+}  // namespace
+
+// Drawn for every element: looked up, not worked out again.
+const std::string& AciColour(int aci) {
+  static const auto* const kTable = [] {
+    auto* t = new std::string[256];
+    for (int i = 0; i < 256; ++i) t[i] = Compute(i);
+    return t;
+  }();
+  return kTable[aci >= 0 && aci <= 255 ? aci : 7];
 }
 
 }  // namespace dxfview

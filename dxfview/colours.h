@@ -7,7 +7,7 @@
 namespace dxfview {
 
 // The colour of an AutoCAD colour index, as #rrggbb (7 is black: the page is white).
-std::string AciColour(int aci);
+const std::string& AciColour(int aci);
 
 }  // namespace dxfview
 

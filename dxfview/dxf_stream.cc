@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;  // output handed to dxflib at a time
 constexpr std::size_t kHead = 2048;        // kept of a line longer than the read buffer
-constexpr long kMaxCode = 1071;            // the largest DXF group code
 
 // The kinds whose counts dxflib allocates from, the count codes and the item each counts;
 // drop: codes dxflib would store before its array when they come before the first item.
@@ -58,7 +57,7 @@ long ParseCode(const char* p, std::size_t n) {
     if (p[i] < '0' || p[i] > '9') return -1;
     v = v * 10 + (p[i] - '0');
   }
-  return v <= kMaxCode ? v : -1;
+  return v <= DxfStream::kMaxCode ? v : -1;
 }
 
 // Codes whose values dxflib reads as numbers (reals and integers).
@@ -239,8 +238,8 @@ void DxfStream::Begin() {
 
 void DxfStream::Stop(Outcome why, long line) {
   if (counted_ >= 0) {  // the entity in hand is incomplete: not passed on
-    out_.resize(unit_body_);
-    while (!seen_.empty() && seen_.back().end > erased_ + out_.size()) seen_.pop_back();
+    out_n_ = unit_body_;
+    unit_seen_.clear();
   }
   counted_ = -1;
   done_ = true;
@@ -248,38 +247,54 @@ void DxfStream::Stop(Outcome why, long line) {
   stop_line_ = line;
 }
 
+void DxfStream::Watch(Watcher pair, bool (*wants)(unsigned code)) {
+  pair_ = std::move(pair);
+  for (unsigned c = 0; c <= kMaxCode; ++c) wanted_[c] = wants != nullptr && wants(c);
+}
+
+// Room for n more bytes at the end of the output.
+char* DxfStream::Grow(std::size_t n) {
+  if (out_n_ + n > out_.size()) out_.resize(std::max(2 * out_.size(), out_n_ + n + kChunk));
+  char* o = out_.data() + out_n_;
+  out_n_ += n;
+  return o;
+}
+
+// Runs for every pair: no snprintf, no string.
 void DxfStream::Emit(long code, const char* value, std::size_t value_n) {
-  char c[8];  // the code's digits and a line end, without snprintf: this runs for every pair
+  char c[8];
   std::size_t cn = 0;
-  char digits[8];
-  long rest = code;
-  do digits[cn++] = char('0' + rest % 10);
-  while ((rest /= 10) > 0);
-  for (std::size_t i = 0; i < cn; ++i) c[i] = digits[cn - 1 - i];
+  if (code < 10) {
+    c[cn++] = char('0' + code);
+  } else if (code < 100) {
+    c[cn++] = char('0' + code / 10), c[cn++] = char('0' + code % 10);
+  } else {
+    char digits[8];
+    for (long rest = code; rest > 0; rest /= 10) digits[cn++] = char('0' + rest % 10);
+    for (std::size_t i = 0; i < cn; ++i) c[i] = digits[cn - 1 - i];
+  }
   c[cn++] = '\n';
-  const std::size_t at = out_.size();
-  out_.resize(at + cn + value_n + 1);
-  char* o = out_.data() + at;
+  char* o = Grow(cn + value_n + 1);
   std::memcpy(o, c, cn);
   if (value_n > 0) std::memcpy(o + cn, value, value_n);
   o[cn + value_n] = '\n';
-  if (wants_ != nullptr && wants_(unsigned(code))) See(erased_ + out_.size(), code, value, value_n);
+  if (wanted_[code]) See(erased_ + out_n_, code, value, value_n);
 }
 
 void DxfStream::See(std::size_t end, long code, const char* value, std::size_t n) {
   while (n > 0 && (value[n - 1] == '\r' || value[n - 1] == ' ')) --n;
-  // An entity's counts are written into the room before its items once they are known.
-  auto at = seen_.end();
-  while (at != seen_.begin() && std::prev(at)->end > end) --at;
-  seen_.insert(at, Seen{end, unsigned(code), std::string(value, n)});
+  // The pairs of a counted entity wait for its counts, which go before them.
+  if (counted_ >= 0)
+    unit_seen_.push_back(Seen{end, unsigned(code), std::string(value, n)});
+  else
+    seen_.push_back(Seen{end, unsigned(code), std::string(value, n)});
 }
 
 void DxfStream::Sync() {
   const std::size_t read = erased_ + (gptr() != nullptr ? std::size_t(gptr() - eback()) : 0);
   while (!seen_.empty() && seen_.front().end <= read) {
-    const Seen s = std::move(seen_.front());
+    pair_(seen_.front().code, seen_.front().value);
     seen_.pop_front();
-    pair_(s.code, s.value);
   }
 }
 
@@ -287,19 +302,22 @@ void DxfStream::Sync() {
 void DxfStream::FlushUnit() {
   if (counted_ < 0) return;
   const Counted& k = kCounted[counted_];
+  counted_ = -1;  // the counts are seen first, then the entity's pairs
   char* o = out_.data() + unit_body_;
   for (int i = 0; i < k.n; ++i, o += kCountBytes) {
-    char line[kCountBytes + 1];
-    const long v = std::min<long>(items_[i], INT_MAX);
-    std::snprintf(line, sizeof line, "%ld\n%*ld\n", k.count[i], int(kCountWidth), v);
-    std::memcpy(o, line, kCountBytes);
-    if (wants_ != nullptr && wants_(unsigned(k.count[i]))) {
-      const char* value = std::strchr(line, '\n') + 1;
-      See(erased_ + std::size_t(o - out_.data()) + kCountBytes, k.count[i], value,
-          std::strlen(value) - 1);
-    }
+    // The code's two digits, the count right-aligned in its room.
+    o[0] = char('0' + k.count[i] / 10), o[1] = char('0' + k.count[i] % 10), o[2] = '\n';
+    char* digit = o + 3 + kCountWidth;
+    *digit = '\n';
+    long v = std::min<long>(items_[i], INT_MAX);
+    do *--digit = char('0' + v % 10);
+    while ((v /= 10) > 0);
+    while (digit > o + 3) *--digit = ' ';
+    if (wanted_[k.count[i]])
+      See(erased_ + std::size_t(o - out_.data()) + kCountBytes, k.count[i], o + 3, kCountWidth);
   }
-  counted_ = -1;
+  for (Seen& s : unit_seen_) seen_.push_back(std::move(s));
+  unit_seen_.clear();
 }
 
 // Passes on one pair, or ends the stream.
@@ -345,12 +363,12 @@ void DxfStream::Pair() {
       if (Is(value.p, value.n, "ENDSEC")) section_.clear();
     }
     const int kind = CountedKind(unit_kind_);
-    unit_start_ = out_.size();
+    unit_start_ = out_n_;
     Emit(c, value.p, value.n);
     if (kind >= 0) {  // room for the counts, filled in when the entity is complete
       counted_ = kind;
-      unit_body_ = out_.size();
-      out_.resize(unit_body_ + std::size_t(kCounted[kind].n) * kCountBytes);
+      unit_body_ = out_n_;
+      Grow(std::size_t(kCounted[kind].n) * kCountBytes);
       items_[0] = items_[1] = items_[2] = 0;
     }
   } else {
@@ -381,7 +399,8 @@ DxfStream::int_type DxfStream::underflow() {
       Begin();
     }
     // What dxflib has read goes; an entity whose counts are still open stays.
-    out_.erase(out_.begin(), out_.begin() + std::ptrdiff_t(handed_));
+    std::memmove(out_.data(), out_.data() + handed_, out_n_ - handed_);
+    out_n_ -= handed_;
     erased_ += handed_;
     unit_start_ -= std::min(unit_start_, handed_);
     unit_body_ -= std::min(unit_body_, handed_);
@@ -397,7 +416,7 @@ DxfStream::int_type DxfStream::underflow() {
     return traits_type::eof();
   }
   setg(out_.data(), out_.data(), out_.data() + handed_);
-  return traits_type::to_int_type(out_[0]);
+  return traits_type::to_int_type(out_.front());
 }
 
 std::string DxfStream::Problem() const {

@@ -54,6 +54,7 @@ class DxfStream : public std::streambuf {
   static constexpr std::size_t kMaxUnit = std::size_t(16) << 20;
   static constexpr std::size_t kMaxValue = 1023;  // dxflib's line buffer, less its zero
   static constexpr std::size_t kReadSize = 256 * 1024;
+  static constexpr long kMaxCode = 1071;  // the largest DXF group code
 
   // Reads the open file fd (not closed here), read_size bytes at a time (at least 4096), or
   // size bytes at data (not copied).
@@ -75,9 +76,7 @@ class DxfStream : public std::streambuf {
   // once dxflib has read past it. Sync, called at the top of the reader's callbacks, hands on
   // the pairs read by then, so the reader sees them as it would reading a file.
   using Watcher = std::function<void(unsigned code, const std::string& value)>;
-  void Watch(Watcher pair, bool (*wants)(unsigned code)) {
-    pair_ = std::move(pair), wants_ = wants;
-  }
+  void Watch(Watcher pair, bool (*wants)(unsigned code));
   void Sync();
 
  protected:
@@ -95,11 +94,12 @@ class DxfStream : public std::streambuf {
   void Pair();
   void Clean(Line* value, bool count_cut);
   void Stop(Outcome why, long line);
+  char* Grow(std::size_t n);
   void Emit(long code, const char* value, std::size_t value_n);
   void FlushUnit();
   // Keeps a pair for Sync; end is the offset in the output just past its value line.
   void See(std::size_t end, long code, const char* value, std::size_t n);
-  std::size_t Ready() const { return counted_ >= 0 ? unit_start_ : out_.size(); }
+  std::size_t Ready() const { return counted_ >= 0 ? unit_start_ : out_n_; }
 
   // Input: the bytes [pos_, end_) not yet split into lines.
   int fd_ = -1;
@@ -113,8 +113,10 @@ class DxfStream : public std::streambuf {
   int errno_ = 0;
   long line_ = 0;  // lines split so far
 
-  // Output: out_[0, handed_) is what dxflib reads now; the rest waits for the next underflow.
+  // Output: out_[0, handed_) is what dxflib reads now; up to out_n_, the rest waits for the
+  // next underflow.
   std::vector<char> out_;
+  std::size_t out_n_ = 0;
   std::size_t handed_ = 0;
 
   // The entity being passed on: its kind, first line and size; for a counted kind, where it
@@ -146,8 +148,9 @@ class DxfStream : public std::streambuf {
     std::string value;
   };
   Watcher pair_;
-  bool (*wants_)(unsigned code) = nullptr;
+  bool wanted_[kMaxCode + 1] = {};
   std::deque<Seen> seen_;
+  std::vector<Seen> unit_seen_;  // of the counted entity in hand, seen after its counts
   std::size_t erased_ = 0;
 };
 
