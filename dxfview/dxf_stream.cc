@@ -43,6 +43,16 @@ int CountedKind(const std::string& kind) {
   return -1;
 }
 
+// Groups of an entity that dxflib does not read and the viewer does not use: its handle (5; dxflib
+// keeps it in the attributes, unused), subclass markers (100), owner and reactor handles (330,
+// 360) and the braces around them (102). In a drawing of R2000 or later they are a quarter of
+// an entity's pairs, and each would cost dxflib as much as a coordinate. An ARCALIGNEDTEXT's
+// 330 is its arc, which dxflib reads.
+bool Unread(long c, const std::string& kind) {
+  return (c == 5 || c == 100 || c == 102 || c == 360 || c == 330) &&
+         !(c == 330 && kind == "ARCALIGNEDTEXT");
+}
+
 bool Blank(char c) {
   return c == ' ' || c == '\t';
 }
@@ -360,7 +370,7 @@ void DxfStream::Pair() {
     }
     if (c == 0) {
       want_section_name_ = Is(value.p, value.n, "SECTION");
-      if (Is(value.p, value.n, "ENDSEC")) section_.clear();
+      if (Is(value.p, value.n, "ENDSEC")) section_.clear(), entities_ = false;
     }
     const int kind = CountedKind(unit_kind_);
     unit_start_ = out_n_;
@@ -372,9 +382,12 @@ void DxfStream::Pair() {
       items_[0] = items_[1] = items_[2] = 0;
     }
   } else {
-    if (want_section_name_ && c == 2) section_.assign(value.p, value.n);
+    if (want_section_name_ && c == 2) {
+      section_.assign(value.p, value.n);
+      entities_ = section_ == "ENTITIES" || section_ == "BLOCKS";
+    }
     want_section_name_ = false;
-    bool pass = true;
+    bool pass = !(entities_ && Unread(c, unit_kind_));
     if (counted_ >= 0) {
       const Counted& k = kCounted[counted_];
       for (int i = 0; i < k.n; ++i) {

@@ -11,7 +11,8 @@
 //   UTF-8 byte-order mark is skipped; lines may end in LF, CR LF or CR alone;
 // - values reach dxflib as dxflib itself would keep them (up to a zero byte, without the CRs at
 //   their end), so that the stream sees the entity kinds that dxflib sees;
-// - 999 comments are dropped; a blank value of a number group is 0 (dxflib would read it into
+// - 999 comments are dropped, and in entities the handles, subclass markers and owners that
+//   dxflib does not read; a blank value of a number group is 0 (dxflib would read it into
 //   a double it never set);
 // - the counts dxflib allocates from (LWPOLYLINE 90, SPLINE 72/73/74, LEADER 76) are replaced
 //   by the number of items that follow in the entity, written first in it; for that the stream
@@ -129,6 +130,7 @@ class DxfStream : public std::streambuf {
   std::size_t unit_start_ = 0, unit_body_ = 0;
   long items_[3] = {0, 0, 0};
   std::string section_;
+  bool entities_ = false;  // in the ENTITIES or BLOCKS section
   bool want_section_name_ = false;
 
   bool begun_ = false;

@@ -88,6 +88,15 @@ TEST(DxfStream, HandsDxflibOnlyWhatIsSafe) {
        Outcome::kWhole},
       {"a LEADER's count", "0\nLEADER\n76\n333333333\n" + kEnd,
        "0\nLEADER\n76\n         0\n" + kEnd, Outcome::kWhole},
+      {"handles, subclass markers and owners left out of entities only",
+       "0\nSECTION\n2\nTABLES\n0\nLAYER\n5\n10\n100\nAcDbLayerTableRecord\n0\nENDSEC\n"
+       "0\nSECTION\n2\nENTITIES\n0\nLINE\n5\n2A\n330\n1F\n100\nAcDbEntity\n102\n{ACAD\n"
+       "360\n3B\n102\n}\n8\n0\n0\nARCALIGNEDTEXT\n5\n2B\n330\n2C\n0\nENDSEC\n" +
+           kEnd,
+       "0\nSECTION\n2\nTABLES\n0\nLAYER\n5\n10\n100\nAcDbLayerTableRecord\n0\nENDSEC\n"
+       "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n0\nARCALIGNEDTEXT\n330\n2C\n0\nENDSEC\n" +
+           kEnd,
+       Outcome::kWhole},
       {"a 9 group begins an entity too", "0\nSECTION\n9\nLWPOLYLINE\n90\n5\n" + kEnd,
        "0\nSECTION\n9\nLWPOLYLINE\n90\n         0\n" + kEnd, Outcome::kWhole},
       {"not DXF: empty", "", "", Outcome::kNotDxf},
