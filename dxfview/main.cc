@@ -17,7 +17,7 @@
 #include <functional>
 #include <string>
 
-#include "png.h"
+#include "png_picture.h"
 #include "reader.h"
 #include "sample.h"
 #include "svg.h"

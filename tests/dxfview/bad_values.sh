@@ -35,6 +35,17 @@ refuse "$png" --size 99999 - "$png"
 refuse "$png" --size 12q - "$png"
 refuse "$dir/bad.gif" - "$dir/bad.gif"     # unknown extension
 refuse "$dir/no/such/dir/x.png" - "$dir/no/such/dir/x.png"
+# A picture that cannot be written to its end (a full disk) is a failure, said as one.
+if [ -w /dev/full ]; then
+  ln -sf /dev/full "$dir/full.png"
+  if err=$("$dxfview" - "$dir/full.png" 2>&1 >/dev/null) || [ -z "$err" ]; then
+    echo "FAIL (exit 0 or no message): dxfview - $dir/full.png (/dev/full)"
+    fail=1
+  else
+    echo "ok: dxfview - $dir/full.png (/dev/full) -> $err"
+  fi
+  rm -f "$dir/full.png"
+fi
 # And the good ones work.
 "$dxfview" --window 0,0,5,5 --size 300x200 - "$png" >/dev/null || { echo "FAIL: good window"; fail=1; }
 [ -s "$png" ] || { echo "FAIL: no picture"; fail=1; }

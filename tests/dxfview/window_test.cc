@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "png.h"
+#include "png_picture.h"
 #include "reader.h"
 #include "records.h"
 #include "svg.h"

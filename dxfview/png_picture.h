@@ -1,6 +1,6 @@
 // dxfview's picture of a drawing as PNG, drawn with cairo while the list is walked.
-#ifndef DXFVIEW_PNG_H_
-#define DXFVIEW_PNG_H_
+#ifndef DXFVIEW_PNG_PICTURE_H_
+#define DXFVIEW_PNG_PICTURE_H_
 
 #include <displist/displist.h>
 
@@ -35,4 +35,4 @@ PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box&
 
 }  // namespace dxfview
 
-#endif  // DXFVIEW_PNG_H_
+#endif  // DXFVIEW_PNG_PICTURE_H_

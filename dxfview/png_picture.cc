@@ -1,4 +1,5 @@
-#include "png.h"
+#include "png_picture.h"
+#include "png_file.h"
 
 #include <cairo.h>
 
@@ -352,12 +353,6 @@ class CairoBackend : public Backend {
   double line_width_ = 1;
 };
 
-cairo_status_t WriteTo(void* closure, const unsigned char* data, unsigned int length) {
-  return std::fwrite(data, 1, length, static_cast<FILE*>(closure)) == length
-             ? CAIRO_STATUS_SUCCESS
-             : CAIRO_STATUS_WRITE_ERROR;
-}
-
 }  // namespace
 
 void PictureSize(const Box& extent, const Box* window, int want_w, int want_h, int* w, int* h) {
@@ -424,8 +419,9 @@ PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box&
     cairo_surface_flush(surface);
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
       result.error = std::string("drawing failed: ") + cairo_status_to_string(cairo_status(cr));
-    else if (cairo_surface_write_to_png_stream(surface, WriteTo, out) != CAIRO_STATUS_SUCCESS)
-      result.error = "cannot write the picture";
+    else if (std::string why; !WritePng(out, cairo_image_surface_get_data(surface), w, h,
+                                        cairo_image_surface_get_stride(surface), &why))
+      result.error = "cannot write the picture (" + why + ")";
   }
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
