@@ -10,6 +10,7 @@
 
 #include "backend.h"
 #include "draw.h"
+#include "font.h"
 
 namespace dxfview {
 namespace {
@@ -70,6 +71,11 @@ bool Utf8(const std::string& s) {
 
 // m, set when cairo can use it: cairo fails the whole picture on a transformation it cannot
 // invert, and a crafted drawing has any numbers.
+// A text whose em is smaller than this many pixels is greeked, its bars this opaque (about
+// the ink of a line of glyphs over the box of its capitals).
+constexpr double kGreekPixels = 2;
+constexpr double kGreekInk = 0.4;
+
 bool Usable(const cairo_matrix_t& m) {
   const double v[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
   for (double x : v)
@@ -197,8 +203,23 @@ class CairoBackend : public Backend {
     cairo_matrix_init_scale(&font, t.size, t.size);
     cairo_matrix_multiply(&font, &font, &m);
     if (Usable(font) && SetMatrix(cr_, m)) {
-      cairo_set_font_size(cr_, t.size);
       const Rgb c = Resolve(p);
+      // A text a pixel or two high is a smudge however its glyphs are drawn: it is drawn as a
+      // faint bar where its capitals would be (greeked, as CAD viewers do), which costs none
+      // of the font machinery a size and a slant of their own would (a scaled font each).
+      if (std::sqrt(std::fabs(font.xx * font.yy - font.yx * font.xy)) < kGreekPixels) {
+        cairo_set_source_rgba(cr_, c.r, c.g, c.b, kGreekInk);
+        for (std::size_t i = 0; i < t.lines->size(); ++i) {
+          const double w = LineWidth((*t.lines)[i]) * t.size;
+          const double x = t.x0 - (t.anchor == 1 ? w / 2 : t.anchor == 2 ? w : 0);
+          const double base = t.first + t.step * double(i), cap = kCapHeight * t.size;
+          cairo_rectangle(cr_, x, base - cap, w, cap);
+        }
+        cairo_fill(cr_);
+        cairo_restore(cr_);
+        return;
+      }
+      cairo_set_font_size(cr_, t.size);
       cairo_set_source_rgb(cr_, c.r, c.g, c.b);
       for (std::size_t i = 0; i < t.lines->size(); ++i) {
         const std::string line = Unescape((*t.lines)[i]);
@@ -287,6 +308,11 @@ class CairoBackend : public Backend {
     cairo_set_matrix(cr_, &base_);  // the width is in drawing units of the picture
     cairo_set_source_rgb(cr_, colour_.r, colour_.g, colour_.b);
     cairo_set_line_width(cr_, line_width_);
+    // The round end of a line under two pixels wide reaches less than a pixel past it, which
+    // anti-aliasing all but hides, and costs cairo a third of its stroking.
+    double wx = line_width_, wy = 0;
+    cairo_user_to_device_distance(cr_, &wx, &wy);
+    if (std::hypot(wx, wy) < 2) cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
     StrokeDashed(dashes_, dash_scale_);
     cairo_restore(cr_);
   }

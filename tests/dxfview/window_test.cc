@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "drawing.h"
 #include "png_picture.h"
 #include "reader.h"
 #include "records.h"
@@ -81,10 +82,10 @@ cairo_status_t ReadFrom(void* closure, unsigned char* data, unsigned int length)
              : CAIRO_STATUS_READ_ERROR;
 }
 
-// The pixels of a PNG of the window that are not white.
-long Ink(Drawing& d, const Box& window) {
+// The pixels of a 400 x 400 PNG of the window that are not white.
+long Ink(DISPLIST& list, const std::vector<Layer>& layers, const Box& extent, const Box& window) {
   FILE* f = std::tmpfile();
-  const PngResult r = RenderPng(d.list, d.read.layers, d.extent, &window, 400, 400, f, nullptr);
+  const PngResult r = RenderPng(list, layers, extent, &window, 400, 400, f, nullptr);
   EXPECT_EQ(r.error, "");
   std::rewind(f);
   cairo_surface_t* s = cairo_image_surface_create_from_png_stream(ReadFrom, f);
@@ -100,6 +101,9 @@ long Ink(Drawing& d, const Box& window) {
     }
   cairo_surface_destroy(s);
   return ink;
+}
+long Ink(Drawing& d, const Box& window) {
+  return Ink(d.list, d.read.layers, d.extent, window);
 }
 
 }  // namespace
@@ -132,6 +136,19 @@ TEST(Window, PngDrawsOnlyWhatMeetsIt) {
   EXPECT_EQ(Ink(d, Window(40, 40, 50, 50)), 0);
   EXPECT_GT(Ink(d, Window(0, 0, 10, 10)), 50);
   EXPECT_GT(Ink(d, Window(-95, -95, -85, -85)), 10);  // the line outside the first window
+}
+
+// A text a pixel high is greeked, not dropped: its ink lies where its capitals would, about
+// as much as its glyphs leave when it is large enough to be drawn with them.
+TEST(Png, TextTooSmallToReadLeavesItsInk) {
+  Read d(Text(0, 0, "HOUSE 12"));  // capitals 1 unit high, 7.1 wide
+  Counts c;
+  const Box extent = Extent(d.list, &c, nullptr);
+  const long tiny = Ink(d.list, d.result.layers, extent, Window(-196, -200, 204, 200));  // 1 px
+  const long large = Ink(d.list, d.result.layers, extent, Window(-1, -4, 9, 6));         // 40 px
+  EXPECT_GE(tiny, 5);
+  EXPECT_LE(tiny, 4 * 10);  // its box of 7 x 1 pixels, anti-aliased
+  EXPECT_GT(large, 1000);   // glyphs
 }
 
 // Blocks nested five deep, each inserting the one below a thousand times, ask for 10^15 lines:
@@ -173,8 +190,7 @@ TEST(Png, CraftedNumbersLeftOut) {
   const std::string path =
       std::string(tmp && *tmp ? tmp : "/tmp") + "/" + std::to_string(getpid()) + "-crafted.dxf";
   std::ofstream(path) << "0\nSECTION\n2\nENTITIES\n"
-                      << Line(0, 0, 1, 1)
-                      << "0\nARC\n8\n0\n10\n5\n20\n5\n40\n1e99\n50\n0\n51\n90\n"
+                      << Line(0, 0, 1, 1) << "0\nARC\n8\n0\n10\n5\n20\n5\n40\n1e99\n50\n0\n51\n90\n"
                       << "0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1e99\n1\nBIG\n"
                       << "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n1e100\n0\nENDSEC\n0\nEOF\n";
   DISPLIST list;
