@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace dxfview {
 namespace {
@@ -46,22 +47,27 @@ char* G9(char* to, double v) {
   int e;
   if (!(a >= 1e-4 && a < 1e9) || !Digits(a, &n, &e))
     return std::to_chars(to, to + kG9Size, v, std::chars_format::general, 9).ptr;
-  char d[9];
-  for (int i = 8; i >= 0; --i, n /= 10) d[i] = char('0' + n % 10);
-  int last = 8;  // "%.9g" drops the fraction's trailing zeros, and a point with none left
-  while (last > e && last > 0 && d[last] == '0') --last;
+  // "%.9g" drops the fraction's trailing zeros, and a point with none left.
+  int digits = 9, fraction = 8 - e;
+  while (fraction > 0 && n % 10 == 0) n /= 10, --fraction, --digits;
+  char d[10];
+  std::to_chars(d, d + sizeof d, n);
   if (v < 0) *to++ = '-';
   if (e >= 0) {
-    for (int i = 0; i <= e; ++i) *to++ = d[i];
-    if (last > e) {
+    const int whole = e + 1;
+    std::memcpy(to, d, std::size_t(whole));
+    to += whole;
+    if (digits > whole) {
       *to++ = '.';
-      for (int i = e + 1; i <= last; ++i) *to++ = d[i];
+      std::memcpy(to, d + whole, std::size_t(digits - whole));
+      to += digits - whole;
     }
   } else {
     *to++ = '0';
     *to++ = '.';
     for (int i = -1; i > e; --i) *to++ = '0';
-    for (int i = 0; i <= last; ++i) *to++ = d[i];
+    std::memcpy(to, d, std::size_t(digits));
+    to += digits;
   }
   return to;
 }
