@@ -238,11 +238,18 @@ int main(int argc, char** argv) {
     return kFailed;
   }
 
+  // The extent as the records were appended is what a walk of the list would find; --check
+  // walks the list to see that it does.
   dxfview::Counts walked;
   t0 = Clock::now();
   dxfview::Box bounds;  // the extent and the texts' boxes: what the picture shows
-  const dxfview::Box extent =
-      dxfview::Extent(list, &walked, ProgressFor("extent", read.records), &bounds);
+  dxfview::Box extent;
+  if (read.appended_known && !check) {
+    extent = read.appended_extent, bounds = read.appended_bounds;
+    walked.records = read.records, walked.entities = read.appended_entities;
+  } else {
+    extent = dxfview::Extent(list, &walked, ProgressFor("extent", read.records), &bounds);
+  }
   const double t_extent = Seconds(t0);
   EndProgress();
 

@@ -1,6 +1,7 @@
 #include "reader.h"
 
 #include "codepage.h"
+#include "extent.h"
 #include "groups.h"
 #include "mesh.h"
 #include "ocs.h"
@@ -53,6 +54,8 @@ class Reader : public DL_CreationAdapter {
   Reader(DISPLIST& list, ReadResult& out) : list_(list), out_(out) { LayerIndex("0"); }
 
   std::function<void(long)> progress;
+  RecordsExtent appended{true};  // of the records appended
+  bool text_cut_ = false;
 
   void processCodeValuePair(unsigned int code, const std::string& value) override {
     groups_.Take(code, value);
@@ -518,6 +521,8 @@ class Reader : public DL_CreationAdapter {
       if (out_.list_error == DL_OK) out_.list_error = err;
       return -1;
     }
+    if (err == DL_ERR_TEXTCUT) text_cut_ = true;  // the list's text is not ours: walk for it
+    appended.Add(ENTITA{kind, linetype, colour, char(flags), v1, v2, v3, v4, v5, link, 0, 0}, text);
     return std::int32_t(out_.records++);
   }
   std::int32_t Entity(char kind, double v1, double v2, double v3, double v4, double v5,
@@ -725,6 +730,9 @@ ReadResult ReadDxf(DxfStream& stream, DISPLIST& list, const std::function<void(l
     dxf->in(in, &reader);
     reader.Sync();
     reader.ClosePoly();
+    out.appended_extent = reader.appended.Finish(&out.appended_bounds);
+    out.appended_entities = reader.appended.entities();
+    out.appended_known = !reader.text_cut_;
   } catch (const std::exception& e) {
     failed = e.what();
   }

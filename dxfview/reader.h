@@ -47,6 +47,12 @@ struct ReadResult {
   std::vector<Layer> layers;
   // The extent of model space as the parser delivered it, for checking the list's own.
   Box extent;
+  // What the extent walk would find in the list, gathered from the records as they were
+  // appended (known unless reading stopped on an exception or the list cut a text): the
+  // extent, the bounds a picture shows, and the entity records.
+  bool appended_known = false;
+  Box appended_extent, appended_bounds;
+  long appended_entities = 0;
   int list_error = DL_OK;  // the first failure the list reported while reading
 };
 

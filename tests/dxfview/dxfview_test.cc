@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -216,4 +218,29 @@ TEST(Geometry, BulgesAndArcExtents) {
   q.AddArc(0, 0, 1, 350, 10);  // through angle 0
   EXPECT_NEAR(q.x1, 1, 1e-12);
   EXPECT_NEAR(q.y0, -std::sin(10 * 3.14159265358979 / 180), 1e-12);
+}
+
+// The extent, bounds and entities gathered while the records were appended are what the
+// extent walk finds in the list, for every fixture drawing (texts, blocks, polylines with
+// bulges, splines, hatches, leaders, paper space, hidden layers).
+TEST(Extent, AsAppendedIsWhatTheWalkFinds) {
+  int drawings = 0;
+  for (const auto& f : std::filesystem::directory_iterator(DXFVIEW_FIXTURES)) {
+    if (f.path().extension() != ".dxf") continue;
+    DISPLIST list;
+    const ReadResult read = ReadDxf(f.path().string(), list);
+    ASSERT_TRUE(read.appended_known) << f.path();
+    Counts walked;
+    Box bounds;
+    const Box extent = Extent(list, &walked, nullptr, &bounds);
+    const auto same = [](const Box& a, const Box& b) {
+      return std::memcmp(&a, &b, sizeof a) == 0;  // bit for bit
+    };
+    EXPECT_TRUE(same(read.appended_extent, extent)) << f.path();
+    EXPECT_TRUE(same(read.appended_bounds, bounds)) << f.path();
+    EXPECT_EQ(read.appended_entities, walked.entities) << f.path();
+    EXPECT_EQ(read.records, walked.records) << f.path();
+    ++drawings;
+  }
+  EXPECT_GT(drawings, 30);
 }

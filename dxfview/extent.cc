@@ -1,0 +1,147 @@
+#include "extent.h"
+
+#include <vector>
+
+#include "layout.h"
+#include "walks.h"
+
+namespace dxfview {
+
+// A closed polyline's last segment, back to its first vertex, once something else follows.
+void RecordsExtent::ClosePoly() {
+  if (closed_ && have_last_) poly_box_->AddBulge(lx_, ly_, fx_, fy_, lb_);
+  closed_ = have_last_ = false;
+}
+
+void RecordsExtent::Add(const ENTITA& e, const char* text) {
+  if (e.Ch1 != kVertex) ClosePoly();
+  ++records_;
+  if (IsEntity(e.Ch1)) ++entities_;
+  if (e.Ch1 == kBlock) {
+    block_ = e.IVal;
+    blocks_[block_] = Box();
+    base_[block_] = {double(e.Val1), double(e.Val2)};  // packed: by value
+    return;
+  }
+  if (!Continues(e.Ch1)) hidden_ = (Flags(e) & kHidden) != 0;  // its continuations follow it
+  if (hidden_) return;
+  Box& box = (Flags(e) & kInBlock) ? blocks_[block_] : model_;
+  switch (e.Ch1) {
+    case kLine:
+      box.Add(e.Val1, e.Val2);
+      box.Add(e.Val3, e.Val4);
+      break;
+    case kArc:
+      box.AddArc(e.Val1, e.Val2, e.Val3, e.Val4, e.Val5);
+      break;
+    case kCircle:
+      box.AddCircle(e.Val1, e.Val2, e.Val3);
+      break;
+    case kEllipse:
+    case kSolid:
+    case kFace:
+    case kInsert:
+    case kDimension:
+      head_ = e;
+      break;
+    case kText:
+    case kMText:
+      head_ = e;
+      box.Add(e.Val1, e.Val2);
+      if (bounds_ && !(Flags(e) & kInBlock)) text_ = text != nullptr ? text : "";
+      break;
+    case kTextEnd:  // aligned and fit: the other end too
+      if (int(head_.Val5) % 8 == 3 || int(head_.Val5) % 8 == 5) box.Add(e.Val1, e.Val2);
+      [[fallthrough]];
+    case kMTextEnd:
+      if (bounds_ && !(Flags(head_) & kInBlock)) {
+        std::vector<std::string> lines;
+        marks_.Add(TextBox(LayOut(head_, text_.c_str(), &e, &lines)));
+      }
+      break;
+    case kEllipseEnd:
+      box.AddEllipse(head_.Val1, head_.Val2, head_.Val3, head_.Val4, head_.Val5, e.Val1, e.Val2);
+      break;
+    case kEdge:
+      box.Add(e.Val1, e.Val2), box.Add(e.Val3, e.Val4);
+      break;
+    case kHatch:  // its boundary follows
+    case kLinetype:
+    case kLinetypeDash:
+      break;
+    case kHatchPath: {  // as the reader extends it
+      const int step = int(e.Val4);
+      if (step == 1) box.AddBulge(c0_.first, c0_.second, e.Val1, e.Val2, e.Val3);
+      if (step == 4)
+        box.AddCubic(c0_.first, c0_.second, c1_.first, c1_.second, c2_.first, c2_.second, e.Val1,
+                     e.Val2);
+      if (step == 2) c1_ = {double(e.Val1), double(e.Val2)};
+      if (step == 3) c2_ = {double(e.Val1), double(e.Val2)};
+      if (step == 0 || step == 1 || step == 4) {
+        box.Add(e.Val1, e.Val2);
+        c0_ = {double(e.Val1), double(e.Val2)};
+      }
+      break;
+    }
+    case kSolidEnd:
+      box.Add(head_.Val1, head_.Val2), box.Add(head_.Val3, head_.Val4);
+      box.Add(e.Val1, e.Val2), box.Add(e.Val3, e.Val4);
+      break;
+    case kPoly:
+      head_ = e;  // a leader's arrowhead goes into the bounds
+      have_last_ = false;
+      closed_ = (Flags(e) & kClosed) != 0;
+      spline_ = (Flags(e) & kSpline) != 0, spline_n_ = 0;
+      poly_box_ = &box;
+      break;
+    case kVertex:
+      if (spline_) {  // its first point, then three per cubic Bézier
+        const std::pair<double, double> v = {double(e.Val1), double(e.Val2)};  // packed: by value
+        const long k = spline_n_++ % 3;
+        if (spline_n_ == 1) {
+          box.Add(v.first, v.second), c0_ = v;
+        } else if (k == 1) {
+          c1_ = v;
+        } else if (k == 2) {
+          c2_ = v;
+        } else {
+          box.AddCubic(c0_.first, c0_.second, c1_.first, c1_.second, c2_.first, c2_.second, v.first,
+                       v.second);
+          c0_ = v;
+        }
+        break;
+      }
+      if (have_last_)
+        box.AddBulge(lx_, ly_, e.Val1, e.Val2, lb_);
+      else
+        fx_ = e.Val1, fy_ = e.Val2;
+      if (have_last_ && head_.Val3 > 0 && bounds_ && !(Flags(head_) & kInBlock)) {
+        double xy[6];
+        if (ArrowheadAt(fx_, fy_, e.Val1, e.Val2, head_.Val3, xy)) {
+          for (int i = 0; i < 6; i += 2) marks_.Add(xy[i], xy[i + 1]);
+          head_.Val3 = 0;
+        }
+      }
+      box.Add(e.Val1, e.Val2);
+      lx_ = e.Val1, ly_ = e.Val2, lb_ = e.Val3, have_last_ = true;
+      break;
+    case kInsertEnd: {
+      auto it = blocks_.find(head_.IVal);
+      if (it != blocks_.end())
+        box.Add(it->second.InsertedGrid(base_[head_.IVal].first, base_[head_.IVal].second,
+                                        head_.Val1, head_.Val2, head_.Val3, head_.Val4, head_.Val5,
+                                        e.Val1, e.Val2, e.Val3, e.Val4));
+      break;
+    }
+    default:
+      box.Add(e.Val1, e.Val2);  // texts and points: their anchor
+  }
+}
+
+Box RecordsExtent::Finish(Box* bounds) {
+  ClosePoly();
+  if (bounds != nullptr) *bounds = model_, bounds->Add(marks_);
+  return model_;
+}
+
+}  // namespace dxfview
