@@ -4,12 +4,27 @@
 #ifndef DXFVIEW_GROUPS_H_
 #define DXFVIEW_GROUPS_H_
 
+#include <charconv>
 #include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace dxfview {
+
+// A number as strtod reads it, through std::from_chars where that gives the same (a decimal
+// number after blanks and a sign): strtod's locale and arbitrary precision cost as much as the
+// rest of taking a group.
+inline double ToDouble(const std::string& text) {
+  const char* p = text.c_str();
+  const char* end = p + text.size();
+  while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+  if (p + 1 < end && *p == '+' && *(p + 1) != '-') ++p;
+  double v;
+  const auto r = std::from_chars(p, end, v);
+  if (r.ec == std::errc() && (r.ptr == end || (*r.ptr != 'x' && *r.ptr != 'X'))) return v;
+  return std::strtod(text.c_str(), nullptr);  // hexadecimal, out of range, or nothing
+}
 
 // The groups of one entity, by code, for the codes kept.
 class Groups {
@@ -32,7 +47,7 @@ class Groups {
   void Set(unsigned code, const std::string& text) {
     const int i = Index(code);
     if (i < 0) return;
-    const double v = std::strtod(text.c_str(), nullptr);
+    const double v = ToDouble(text);
     if (has(code)) {  // the first of a code is the entity's own
       if (v != values_[i]) varied_ |= Bit(code);
       return;
@@ -77,13 +92,12 @@ struct EntityGroups {
   bool arrow_next = false;
   void Take(unsigned code, const std::string& value) {
     if (code == 2 && current_name.empty()) current_name = value;
-    if (code == 1040 && arrow_next) current_arrow = std::strtod(value.c_str(), nullptr);
+    if (code == 1040 && arrow_next) current_arrow = ToDouble(value);
     arrow_next = code == 1070 && std::atoi(value.c_str()) == 41;
     if (current_lw && code == 10 && current_widths.size() < kMaxWidths)
       current_widths.emplace_back(0, 0);
     if (current_lw && (code == 40 || code == 41) && !current_widths.empty())
-      (code == 40 ? current_widths.back().first : current_widths.back().second) =
-          std::strtod(value.c_str(), nullptr);
+      (code == 40 ? current_widths.back().first : current_widths.back().second) = ToDouble(value);
     if (code == 0) {
       last = current, last_vertex = current_vertex;
       last_name.swap(current_name);
