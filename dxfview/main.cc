@@ -220,6 +220,8 @@ int main(int argc, char** argv) {
   // Opened before the drawing is read: a large one takes a while to learn the picture cannot
   // be written.
   FILE* picture = std::fopen(out.c_str(), png ? "wb" : "w");
+  // An SVG of millions of elements: written a megabyte at a time, not a page.
+  if (picture != nullptr) std::setvbuf(picture, nullptr, _IOFBF, std::size_t(1) << 20);
   if (picture == nullptr) {
     const int e = errno;
     if (!sample.empty()) std::remove(sample.c_str());
