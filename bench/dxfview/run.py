@@ -4,12 +4,16 @@ keeps nothing), dxfview to SVG, dxfview to PNG and ezdxf to PNG on citygen.py's 
 each size, in one table with each program's ratios to the floor.
 
     run.py [--sizes 100000,1000000,10000000] [--build build/default] [--work build/citygen]
-           [--ezdxf-timeout 1800] [--ezdxf-memory-gb 16] [--ezdxf-max 100000] [--no-ezdxf]
+           [--turns 3] [--ezdxf-timeout 1800] [--ezdxf-memory-gb 16] [--ezdxf-max 100000]
+           [--no-ezdxf]
 
 The drawings are written once to the work directory (never to the source tree) and kept for
 the next run; the pictures are removed after each measurement. Each program runs alone, after
 one read of the drawing that puts it in the page cache, so every one reads from memory. Peak
-memory is the maximum resident set that /usr/bin/time reports. ezdxf runs under a time limit and an
+memory is the maximum resident set that /usr/bin/time reports. On a shared machine one
+program's time varies by a fifth from run to run: up to 2M entities the floor and dxfview run
+in turns (--turns of each, one after the other) and each row gives the best time of its turns
+(and the largest peak memory); above that, once. ezdxf runs under a time limit and an
 address-space limit, so that a size it cannot do ends as "failed" instead of taking the
 machine; its rows say why it stopped.
 """
@@ -76,6 +80,8 @@ def main():
     # would not fit in 24 GB.
     ap.add_argument('--ezdxf-max', type=int, default=100000, help='largest size ezdxf is given')
     ap.add_argument('--no-ezdxf', action='store_true')
+    ap.add_argument('--turns', type=int, default=3,
+                    help='turns of the floor and dxfview up to 2M entities (best time kept)')
     a = ap.parse_args()
     os.makedirs(a.work, exist_ok=True)
     dxfview = os.path.join(a.build, 'dxfview', 'dxfview')
@@ -96,19 +102,33 @@ def main():
                                         path, png],
                           {'timeout': a.ezdxf_timeout,
                            'memory': int(a.ezdxf_memory_gb * (1 << 30))}))
+        turns = max(1, a.turns) if n <= 2000000 else 1
+        best = {}  # name: (seconds, kib, rc, size), the best time of its turns
+        for turn in range(turns):
+            for name, cmd, kw in tools:
+                if name.startswith('ezdxf') and turn > 0:
+                    continue
+                seconds, kib, rc = run(cmd, **kw)
+                out = svg if 'SVG' in name else png
+                size = os.path.getsize(out) / 1e6 if rc == 0 and os.path.exists(out) else None
+                for f in (svg, png):
+                    if os.path.exists(f):
+                        os.remove(f)
+                print('%d %s: %.2f s, %.1f MB, %s' % (n, name, seconds, kib / 1024, rc),
+                      file=sys.stderr)
+                was = best.get(name)
+                if was is not None and was[2] != 0:
+                    continue  # a failure stays
+                if was is None or rc != 0 or seconds < was[0]:
+                    best[name] = (seconds, max(kib, was[1] if was else 0), rc, size)
+                else:
+                    best[name] = (was[0], max(kib, was[1]), was[2], was[3])
         base = None
-        for name, cmd, kw in tools:
-            seconds, kib, rc = run(cmd, **kw)
-            out = svg if 'SVG' in name else png
-            size = os.path.getsize(out) / 1e6 if rc == 0 and os.path.exists(out) else None
-            for f in (svg, png):
-                if os.path.exists(f):
-                    os.remove(f)
+        for name, _, _ in tools:
+            seconds, kib, rc, size = best[name]
             if base is None:
                 base = (seconds, kib) if rc == 0 else (float('nan'), kib)
             rows.append((n, mb, name, seconds, kib, rc, size, base))
-            print('%d %s: %.2f s, %.1f MB, %s' % (n, name, seconds, kib / 1024, rc),
-                  file=sys.stderr)
     print('%10s %8s  %-15s %9s %9s %9s %9s  %s' % ('entities', 'DXF MB', 'program', 'time s',
                                                    'x floor', 'peak MB', 'out MB', 'status'))
     for n, mb, name, seconds, kib, rc, size, base in rows:
