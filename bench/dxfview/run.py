@@ -4,7 +4,7 @@ keeps nothing), dxfview to SVG, dxfview to PNG and ezdxf to PNG on citygen.py's 
 each size, in one table with each program's ratios to the floor.
 
     run.py [--sizes 100000,1000000,10000000] [--build build/default] [--work build/citygen]
-           [--turns 3] [--ezdxf-timeout 1800] [--ezdxf-memory-gb 16] [--ezdxf-max 100000]
+           [--turns 5] [--ezdxf-timeout 1800] [--ezdxf-memory-gb 16] [--ezdxf-max 100000]
            [--no-ezdxf]
 
 The drawings are written once to the work directory (never to the source tree) and kept for
@@ -80,7 +80,7 @@ def main():
     # would not fit in 24 GB.
     ap.add_argument('--ezdxf-max', type=int, default=100000, help='largest size ezdxf is given')
     ap.add_argument('--no-ezdxf', action='store_true')
-    ap.add_argument('--turns', type=int, default=3,
+    ap.add_argument('--turns', type=int, default=5,
                     help='turns of the floor and dxfview up to 2M entities (best time kept)')
     a = ap.parse_args()
     os.makedirs(a.work, exist_ok=True)
