@@ -412,8 +412,10 @@ DxfStream::int_type DxfStream::underflow() {
       Begin();
     }
     // What dxflib has read goes; an entity whose counts are still open stays.
-    std::memmove(out_.data(), out_.data() + handed_, out_n_ - handed_);
-    out_n_ -= handed_;
+    if (handed_ > 0) {  // out_ may have no storage yet
+      std::memmove(out_.data(), out_.data() + handed_, out_n_ - handed_);
+      out_n_ -= handed_;
+    }
     erased_ += handed_;
     unit_start_ -= std::min(unit_start_, handed_);
     unit_body_ -= std::min(unit_body_, handed_);
