@@ -259,12 +259,12 @@ void Drawer::Insert(const ENTITA& h, const ENTITA& grid) {
     inherited.rgb = AciColour(aci);
     inherited.selected = (Flags(h) & kSelected) != 0;
   }
-  // An insert smaller than a pixel of a raster picture is a dot of its layer's colour: its
+  // An insert smaller than two pixels of a raster picture is a dot of its layer's colour: its
   // block's entities would each cost a path to make the same dot.
   if (view_.pixel > 0 && block != nullptr && depth_ == 0 && !(Flags(h) & kInBlock)) {
     const Box b = block->box.InsertedGrid(bx, by, h.Val1, h.Val2, h.Val3, h.Val4, h.Val5, grid.Val1,
                                           grid.Val2, grid.Val3, grid.Val4);
-    if (!b.empty() && b.x1 - b.x0 < view_.pixel && b.y1 - b.y0 < view_.pixel) {
+    if (!b.empty() && b.x1 - b.x0 < 2 * view_.pixel && b.y1 - b.y0 < 2 * view_.pixel) {
       draw_->Line(b.x0, b.y0, b.x1, b.y1, inherits ? inherited : colour);
       return;
     }

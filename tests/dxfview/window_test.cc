@@ -151,6 +151,21 @@ TEST(Png, TextTooSmallToReadLeavesItsInk) {
   EXPECT_GT(large, 1000);   // glyphs
 }
 
+// An insert under two pixels is a dot of its colour, not its block's entities: it still leaves
+// its ink where it stands, no more than its box holds.
+TEST(Png, InsertUnderTwoPixelsIsADot) {
+  Read d("0\nINSERT\n8\n0\n2\nTREE\n10\n0\n20\n0\n", "",
+         "0\nBLOCK\n8\n0\n2\nTREE\n70\n0\n10\n0\n20\n0\n0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n"
+         "0.75\n0\nENDBLK\n8\n0\n");
+  Counts c;
+  const Box extent = Extent(d.list, &c, nullptr);
+  const long tiny = Ink(d.list, d.result.layers, extent, Window(-200, -200, 200, 200));  // 1.5 px
+  const long large = Ink(d.list, d.result.layers, extent, Window(-1, -1, 1, 1));         // 300 px
+  EXPECT_GE(tiny, 1);
+  EXPECT_LE(tiny, 16);
+  EXPECT_GT(large, 500);  // the circle itself
+}
+
 // Blocks nested five deep, each inserting the one below a thousand times, ask for 10^15 lines:
 // the PNG draws what its budget allows and ends.
 TEST(Png, NestedInsertsEndInTime) {
