@@ -15,14 +15,10 @@ namespace {
 // filter, and run-length matching, came out slower and larger there.
 constexpr int kLevel = 1;
 
-struct Failure {
-  std::string* error;
-};
-
 // libpng reports an error by calling this, which must not return: it jumps back to WritePng.
 void OnError(png_structp png, png_const_charp message) {
-  auto* f = static_cast<Failure*>(png_get_error_ptr(png));
-  if (f->error->empty()) *f->error = message;
+  auto* error = static_cast<std::string*>(png_get_error_ptr(png));
+  if (error->empty()) *error = message;
   png_longjmp(png, 1);
 }
 void OnWarning(png_structp, png_const_charp) {}
@@ -31,9 +27,8 @@ void OnWarning(png_structp, png_const_charp) {}
 
 bool WritePng(FILE* out, const unsigned char* rows, int w, int h, int stride, std::string* error) {
   error->clear();
-  Failure failure{error};
   std::vector<unsigned char> row(std::size_t(w) * 3);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnError, OnWarning);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, error, OnError, OnWarning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
     png_destroy_write_struct(&png, nullptr);

@@ -2,10 +2,8 @@
 // the walk, for SVG and PNG alike.
 #include <cairo.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "drawing.h"
@@ -42,22 +40,11 @@ const std::string kEntities =
     // Inserted outside, its block reaching in; and one whose block stays out.
     "0\nINSERT\n8\n0\n2\nLONG\n10\n-20\n20\n7\n" + "0\nINSERT\n8\n0\n2\nLONG\n10\n-20\n20\n-50\n";
 
-struct Drawing {
-  Drawing() {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string path =
-        std::string(tmp && *tmp ? tmp : "/tmp") + "/" + std::to_string(getpid()) + "-window.dxf";
-    std::ofstream(path) << "0\nSECTION\n2\nBLOCKS\n"
-                        << kBlocks << "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
-                        << kEntities << "0\nENDSEC\n0\nEOF\n";
-    read = ReadDxf(path, list);
-    std::remove(path.c_str());
-    Counts c;
-    extent = Extent(list, &c, nullptr);
-  }
+struct Drawing : Read {
+  Drawing() : Read(kEntities, "", kBlocks) {}
   std::string Svg(const Box* window, Counts* drawn = nullptr) {
     FILE* f = std::tmpfile();
-    const Counts c = Render(list, read.layers, extent, f, nullptr, window);
+    const Counts c = Render(list, result.layers, extent, f, nullptr, window);
     if (drawn) *drawn = c;
     std::rewind(f);
     std::string out;
@@ -65,9 +52,6 @@ struct Drawing {
     std::fclose(f);
     return out;
   }
-  DISPLIST list;
-  ReadResult read;
-  Box extent;
 };
 
 Box Window(double x0, double y0, double x1, double y1) {
@@ -103,7 +87,7 @@ long Ink(DISPLIST& list, const std::vector<Layer>& layers, const Box& extent, co
   return ink;
 }
 long Ink(Drawing& d, const Box& window) {
-  return Ink(d.list, d.read.layers, d.extent, window);
+  return Ink(d.list, d.result.layers, d.extent, window);
 }
 
 }  // namespace
@@ -142,10 +126,8 @@ TEST(Window, PngDrawsOnlyWhatMeetsIt) {
 // as much as its glyphs leave when it is large enough to be drawn with them.
 TEST(Png, TextTooSmallToReadLeavesItsInk) {
   Read d(Text(0, 0, "HOUSE 12"));  // capitals 1 unit high, 7.1 wide
-  Counts c;
-  const Box extent = Extent(d.list, &c, nullptr);
-  const long tiny = Ink(d.list, d.result.layers, extent, Window(-196, -200, 204, 200));  // 1 px
-  const long large = Ink(d.list, d.result.layers, extent, Window(-1, -4, 9, 6));         // 40 px
+  const long tiny = Ink(d.list, d.result.layers, d.extent, Window(-196, -200, 204, 200));  // 1 px
+  const long large = Ink(d.list, d.result.layers, d.extent, Window(-1, -4, 9, 6));         // 40 px
   EXPECT_GE(tiny, 5);
   EXPECT_LE(tiny, 4 * 10);  // its box of 7 x 1 pixels, anti-aliased
   EXPECT_GT(large, 1000);   // glyphs
@@ -157,10 +139,8 @@ TEST(Png, InsertUnderTwoPixelsIsADot) {
   Read d("0\nINSERT\n8\n0\n2\nTREE\n10\n0\n20\n0\n", "",
          "0\nBLOCK\n8\n0\n2\nTREE\n70\n0\n10\n0\n20\n0\n0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n"
          "0.75\n0\nENDBLK\n8\n0\n");
-  Counts c;
-  const Box extent = Extent(d.list, &c, nullptr);
-  const long tiny = Ink(d.list, d.result.layers, extent, Window(-200, -200, 200, 200));  // 1.5 px
-  const long large = Ink(d.list, d.result.layers, extent, Window(-1, -1, 1, 1));         // 300 px
+  const long tiny = Ink(d.list, d.result.layers, d.extent, Window(-200, -200, 200, 200));  // 1.5 px
+  const long large = Ink(d.list, d.result.layers, d.extent, Window(-1, -1, 1, 1));         // 300 px
   EXPECT_GE(tiny, 1);
   EXPECT_LE(tiny, 16);
   EXPECT_GT(large, 500);  // the circle itself
@@ -178,20 +158,9 @@ TEST(Png, NestedInsertsEndInTime) {
                 std::to_string(i % 10) + "\n20\n" + std::to_string(i / 10) + "\n";
     blocks += "0\nENDBLK\n8\n0\n";
   }
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string path =
-      std::string(tmp && *tmp ? tmp : "/tmp") + "/" + std::to_string(getpid()) + "-nested.dxf";
-  std::ofstream(path) << "0\nSECTION\n2\nBLOCKS\n"
-                      << blocks << "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
-                      << "0\nINSERT\n8\n0\n2\nL5\n10\n0\n20\n0\n"
-                      << "0\nENDSEC\n0\nEOF\n";
-  DISPLIST list;
-  const ReadResult read = ReadDxf(path, list);
-  std::remove(path.c_str());
-  Counts c;
-  const Box extent = Extent(list, &c, nullptr);
+  Read d("0\nINSERT\n8\n0\n2\nL5\n10\n0\n20\n0\n", "", blocks);
   FILE* f = std::tmpfile();
-  const PngResult r = RenderPng(list, read.layers, extent, nullptr, 200, 200, f, nullptr);
+  const PngResult r = RenderPng(d.list, d.result.layers, d.extent, nullptr, 200, 200, f, nullptr);
   std::fclose(f);
   EXPECT_EQ(r.error, "");
 }
@@ -201,22 +170,13 @@ TEST(Png, NestedInsertsEndInTime) {
 // across: cairo fails the whole picture on one transformation it cannot invert. The picture of
 // all of such a drawing is drawn, since its scale makes them small.
 TEST(Png, CraftedNumbersLeftOut) {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string path =
-      std::string(tmp && *tmp ? tmp : "/tmp") + "/" + std::to_string(getpid()) + "-crafted.dxf";
-  std::ofstream(path) << "0\nSECTION\n2\nENTITIES\n"
-                      << Line(0, 0, 1, 1) << "0\nARC\n8\n0\n10\n5\n20\n5\n40\n1e99\n50\n0\n51\n90\n"
-                      << "0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1e99\n1\nBIG\n"
-                      << "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n1e100\n0\nENDSEC\n0\nEOF\n";
-  DISPLIST list;
-  const ReadResult read = ReadDxf(path, list);
-  std::remove(path.c_str());
-  Counts c;
-  const Box extent = Extent(list, &c, nullptr);
+  Read d(Line(0, 0, 1, 1) + "0\nARC\n8\n0\n10\n5\n20\n5\n40\n1e99\n50\n0\n51\n90\n" +
+         "0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1e99\n1\nBIG\n" +
+         "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n1e100\n");
   const Box w = Window(0, 0, 1, 1);
   for (const Box* window : {&w, static_cast<const Box*>(nullptr)}) {
     FILE* f = std::tmpfile();
-    const PngResult r = RenderPng(list, read.layers, extent, window, 100, 100, f, nullptr);
+    const PngResult r = RenderPng(d.list, d.result.layers, d.extent, window, 100, 100, f, nullptr);
     std::fclose(f);
     EXPECT_EQ(r.error, "");
   }
