@@ -68,6 +68,55 @@ struct Read {
   Box extent, bounds;  // bounds: the extent and the boxes of its texts
 };
 
+// The SVG with each path's points made absolute, as a viewer reads them (M, L, A and C; the
+// SVG writes a subpath's first point absolute and the others relative), each number %.9g.
+inline std::string Absolute(const std::string& svg) {
+  std::string out;
+  std::size_t at = 0;
+  for (std::size_t p; (p = svg.find("<path d=\"", at)) != std::string::npos;) {
+    const std::size_t from = p + 9, to = svg.find('"', from);
+    out.append(svg, at, from - at);
+    const std::string d = svg.substr(from, to - from);
+    const char* s = d.c_str();
+    char* end;
+    double x = 0, y = 0, x0 = 0, y0 = 0;
+    auto put = [&out](double v) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, " %.9g", v);
+      out += buf;
+    };
+    auto num = [&s, &end] {
+      const double v = std::strtod(s, &end);
+      s = end;
+      return v;
+    };
+    for (bool first = true;; first = false) {
+      while (*s == ' ') ++s;
+      const char op = *s;
+      if (op == '\0') break;
+      ++s;
+      if (!first) out += ' ';
+      const bool rel = op >= 'a';
+      const double bx = rel ? x : 0, by = rel ? y : 0;
+      out += char(rel ? op - 32 : op);
+      if (op == 'Z') {
+        x = x0, y = y0;
+        continue;
+      }
+      const int skip = op == 'A' || op == 'a' ? 5 : op == 'C' || op == 'c' ? 4 : 0;
+      for (int i = 0; i < skip; ++i) {  // an arc's radii, turn and flags; a cubic's controls
+        const double v = num();
+        put(op == 'a' || op == 'A' ? v : v + (i % 2 ? by : bx));
+      }
+      x = num() + bx, y = num() + by;
+      put(x), put(y);
+      if (op == 'M') x0 = x, y0 = y;
+    }
+    at = to;
+  }
+  return out.append(svg, at, std::string::npos);
+}
+
 // How often what occurs in s.
 inline long Count(const std::string& s, const std::string& what) {
   long n = 0;

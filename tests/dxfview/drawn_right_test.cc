@@ -47,7 +47,7 @@ TEST(Face3d, VisibleEdgesInOrderAndUnfilled) {
   };
   for (const Case& c : cases) {
     Read d(face + c.flags);
-    const std::string svg = d.Svg();
+    const std::string svg = Absolute(d.Svg());
     EXPECT_EQ(svg.find("<polygon"), std::string::npos) << c.flags;
     if (c.path != nullptr)
       EXPECT_NE(svg.find(std::string("<path d=\"") + c.path), std::string::npos) << svg;
@@ -138,7 +138,7 @@ TEST(Minsert, EveryCopyOfTheGridIsDrawnAndInTheExtent) {
          "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n0\n0\nENDBLK\n8\n0\n");
   const std::string svg = d.Svg();
   EXPECT_EQ(Count(svg, "<use "), 6) << svg;
-  EXPECT_NE(svg.find("rotate(90) translate(60 20) scale(1 1)"), std::string::npos) << svg;
+  EXPECT_NE(svg.find("rotate(90) translate(60 20)\""), std::string::npos) << svg;
   // Rotated a quarter turn: columns run up, rows to the left.
   EXPECT_NEAR(d.extent.x0, -10, 1e-9);
   EXPECT_NEAR(d.extent.x1, 10, 1e-9);
@@ -221,7 +221,8 @@ std::string Vertex(double x, double y, int flags, const std::string& more = "") 
          "\n30\n0\n70\n" + std::to_string(flags) + "\n" + more;
 }
 // The segments of the SVG's first path, as "x1,y1-x2,y2" strings.
-std::vector<std::string> Segments(const std::string& svg) {
+std::vector<std::string> Segments(const std::string& picture) {
+  const std::string svg = Absolute(picture);
   std::vector<std::string> out;
   const std::size_t at = svg.find("<path d=\"");
   if (at == std::string::npos) return out;
@@ -286,7 +287,8 @@ TEST(Spline, DrawnAsItsCurve) {
       "0\nSPLINE\n8\n0\n70\n8\n71\n3\n72\n8\n73\n4\n74\n0\n"
       "40\n0\n40\n0\n40\n0\n40\n0\n40\n1\n40\n1\n40\n1\n40\n1\n"
       "10\n0\n20\n0\n10\n0\n20\n10\n10\n10\n20\n10\n10\n10\n20\n0\n");
-  EXPECT_NE(one.Svg().find("d=\"M 0 0 C 0 10 10 10 10 0\""), std::string::npos) << one.Svg();
+  EXPECT_NE(Absolute(one.Svg()).find("d=\"M 0 0 C 0 10 10 10 10 0\""), std::string::npos)
+      << one.Svg();
   EXPECT_NEAR(one.extent.y1, 7.5, 1e-9);  // the curve's top, not its control points'
   EXPECT_NEAR(one.result.extent.y1, 7.5, 1e-9);
   // A uniform cubic of five control points: two pieces that meet at the knot.
@@ -294,17 +296,49 @@ TEST(Spline, DrawnAsItsCurve) {
       "0\nSPLINE\n8\n0\n70\n8\n71\n3\n72\n9\n73\n5\n74\n0\n"
       "40\n0\n40\n0\n40\n0\n40\n0\n40\n1\n40\n2\n40\n2\n40\n2\n40\n2\n"
       "10\n0\n20\n0\n10\n0\n20\n10\n10\n10\n20\n10\n10\n20\n20\n10\n10\n20\n20\n0\n");
-  const std::string svg = two.Svg();
+  const std::string svg = Absolute(two.Svg());
   EXPECT_EQ(Count(svg, " C "), 2) << svg;
   EXPECT_NE(svg.find(" 10 10 C "), std::string::npos) << svg;  // the middle control point
   // Fit points only: a curve through every one of them.
   Read fit("0\nSPLINE\n8\n0\n70\n8\n71\n3\n74\n3\n11\n0\n21\n0\n11\n10\n21\n10\n11\n20\n21\n0\n");
-  const std::string f = fit.Svg();
+  const std::string f = Absolute(fit.Svg());
   EXPECT_EQ(Count(f, " C "), 2) << f;
   EXPECT_NE(f.find("M 0 0 C"), std::string::npos) << f;
   EXPECT_NE(f.find(" 10 10 C "), std::string::npos) << f;
   EXPECT_NE(f.find(" 20 0\""), std::string::npos) << f;
   EXPECT_NEAR(fit.extent.y1, 10, 1e-9);  // level at its middle point, by symmetry
+}
+
+// An ARC that all but closes (librecad's kinetics/kin47: 225 to 224.99999427 degrees) keeps its
+// centre in the SVG. A viewer finds an arc's centre from its two ends, a tenth of a micrometre
+// apart here, so the direction between them must survive the writing; written as two rounded
+// ends, it did not (the circle moved by 5 % of its radius) and, at survey coordinates, the ends
+// became one point and the circle was not drawn at all.
+TEST(Arc, AlmostClosedKeepsItsCentre) {
+  struct Case {
+    double cx, cy, tolerance;  // the start point alone is rounded, to nine digits
+  } cases[] = {{7.5, 7.5, 1e-6}, {5000007.5, 4000007.5, 1e-2}};
+  for (const Case& c : cases) {
+    Read d("0\nARC\n8\n0\n10\n" + std::to_string(c.cx) + "\n20\n" + std::to_string(c.cy) +
+           "\n40\n1.04\n50\n225\n51\n224.99999427\n");
+    const std::string svg = d.Svg();
+    const std::size_t at = svg.find("<path d=\"");
+    ASSERT_NE(at, std::string::npos) << svg;
+    double x1, y1, r, ry, turn, dx, dy;
+    int large, sweep;
+    char op;  // a: the end relative to the start, A: absolute
+    ASSERT_EQ(std::sscanf(svg.c_str() + at + 9, "M %lf %lf %c %lf %lf %lf %d %d %lf %lf", &x1, &y1,
+                          &op, &r, &ry, &turn, &large, &sweep, &dx, &dy),
+              10)
+        << svg.substr(at, 120);
+    if (op == 'A') dx -= x1, dy -= y1;
+    ASSERT_TRUE(dx != 0 || dy != 0) << "one point: a viewer draws nothing";
+    // The centre as SVG's implementation notes find it (F.6.5, a circle, no turn).
+    const double hx = -dx / 2, hy = -dy / 2, h2 = hx * hx + hy * hy;
+    const double k = (large == sweep ? -1 : 1) * std::sqrt(std::fmax(0, r * r / h2 - 1));
+    EXPECT_NEAR(k * hy + x1 + dx / 2, c.cx, c.tolerance) << svg.substr(at, 120);
+    EXPECT_NEAR(-k * hx + y1 + dy / 2, c.cy, c.tolerance) << svg.substr(at, 120);
+  }
 }
 
 // A solid HATCH is filled, its inner loops holes; a pattern HATCH shows its boundary.
@@ -318,7 +352,7 @@ TEST(Hatch, SolidFilledPatternOutlined) {
     Read d("0\nHATCH\n8\n0\n62\n1\n10\n0\n20\n0\n30\n0\n2\n" +
            std::string(solid ? "SOLID" : "ANSI31") + "\n70\n" + std::to_string(solid) +
            "\n71\n0\n" + loops + "75\n0\n76\n1\n98\n0\n");
-    const std::string svg = d.Svg();
+    const std::string svg = Absolute(d.Svg());
     EXPECT_TRUE(d.result.skipped.empty());
     EXPECT_NE(svg.find("<path d=\"M 0 0 L 40 0 L 40 40 L 0 40 L 0 0 Z M 25 20 A 5 5"),
               std::string::npos)
@@ -450,7 +484,7 @@ TEST(Leader, ArrowheadAtItsFirstVertex) {
   };
   for (const Case& c : cases) {
     Read d(c.entity, "", "", c.header);
-    const std::string svg = d.Svg();
+    const std::string svg = Absolute(d.Svg());
     if (!c.polygon.empty()) EXPECT_LE(d.bounds.x0, -0.03) << svg;  // the picture holds it
     if (c.polygon.empty())
       EXPECT_EQ(svg.find("<polygon"), std::string::npos) << svg;

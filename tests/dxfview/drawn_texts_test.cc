@@ -56,8 +56,8 @@ TEST(Text, AlignedAndFitSpanBothPoints) {
     Read d("0\nTEXT\n8\n0\n10\n10\n20\n40\n11\n110\n21\n40\n40\n5\n72\n" + std::to_string(h) +
            "\n1\nSPAN\n");
     const std::string svg = d.Svg(), t = TextTransform(svg);
-    EXPECT_EQ(t.rfind("translate(60 40) rotate(0) scale(", 0), 0u) << t;
-    EXPECT_NE(svg.find("text-anchor=\"start\""), std::string::npos);
+    EXPECT_EQ(t.rfind("translate(60 40) scale(", 0), 0u) << t;
+    EXPECT_EQ(svg.find("text-anchor="), std::string::npos);  // start, SVG's own default
     EXPECT_NE(svg.find("<tspan x=\"-"), std::string::npos);  // half its width to the left
     double sx, sy;
     Scale(t, &sx, &sy);
@@ -94,7 +94,7 @@ TEST(Text, SizedByTheCapHeightOfTheFaceNamed) {
     ASSERT_NE(at, std::string::npos);
     std::sscanf(svg.c_str() + at, "font-size=\"%lf", &size);
     EXPECT_NEAR(size, 5 * 2048.0 / 1493, 1e-6) << entity;
-    EXPECT_NE(svg.find("font-family=\"DejaVu Sans"), std::string::npos) << entity;
+    EXPECT_NE(svg.find(".d text { font-family: DejaVu Sans"), std::string::npos) << entity;
   }
 }
 

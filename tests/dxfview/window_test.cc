@@ -103,7 +103,7 @@ TEST(Window, InsideAndCrossingDrawnOutsideSkipped) {
   EXPECT_EQ(part.find("x1=\"90\""), std::string::npos) << part;           // outside
   EXPECT_NE(part.find(">INSIDE<"), std::string::npos) << part;
   EXPECT_EQ(part.find(">OUTSIDE<"), std::string::npos) << part;
-  EXPECT_NE(part.find("<path d=\"M -20 6 L 20 6\""), std::string::npos) << part;
+  EXPECT_NE(Absolute(part).find("<path d=\"M -20 6 L 20 6\""), std::string::npos) << part;
   EXPECT_NE(part.find("translate(-20 7)"), std::string::npos) << part;    // block reaches in
   EXPECT_EQ(part.find("translate(-20 -50)"), std::string::npos) << part;  // block stays out
   // Everything is drawn without the window; the window's SVG is smaller and shows the window.
