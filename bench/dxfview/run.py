@@ -4,7 +4,7 @@ keeps nothing), dxfview to SVG, dxfview to PNG and ezdxf to PNG on citygen.py's 
 each size, in one table with each program's ratios to the floor.
 
     run.py [--sizes 100000,1000000,10000000] [--build build/default] [--work build/citygen]
-           [--turns 3] [--ezdxf-timeout 1800] [--ezdxf-memory-gb 16] [--ezdxf-max 100000]
+           [--turns 3] [--small-turns 9] [--ezdxf-timeout 1800] [--ezdxf-memory-gb 16] [--ezdxf-max 100000]
            [--no-ezdxf]
 
 The drawings are written once to the work directory (never to the source tree) and kept for
@@ -12,8 +12,9 @@ the next run; the pictures are removed after each measurement. Each program runs
 one read of the drawing that puts it in the page cache, so every one reads from memory. Peak
 memory is the maximum resident set that /usr/bin/time reports. On a shared machine one
 program's time varies by a third from run to run: the floor and dxfview run in turns (--turns
-of each, one after the other) and each row gives the best time of its turns (and the largest
-peak memory); ezdxf runs once. ezdxf runs under a time limit and an
+of each, one after the other; --small-turns of them under 1M entities, where a run takes a
+second) and each row gives the best time of its turns (and the largest peak memory); ezdxf
+runs once. ezdxf runs under a time limit and an
 address-space limit, so that a size it cannot do ends as "failed" instead of taking the
 machine; its rows say why it stopped.
 """
@@ -82,6 +83,10 @@ def main():
     ap.add_argument('--no-ezdxf', action='store_true')
     ap.add_argument('--turns', type=int, default=3,
                     help='turns of the floor and dxfview (the best time of each is kept)')
+    # A run of a second is moved by the host's other guests far more, for its length, than one
+    # of a minute; more turns of it cost little.
+    ap.add_argument('--small-turns', type=int, default=9,
+                    help='turns at sizes under 1M entities, if more than --turns')
     a = ap.parse_args()
     os.makedirs(a.work, exist_ok=True)
     dxfview = os.path.join(a.build, 'dxfview', 'dxfview')
@@ -102,7 +107,7 @@ def main():
                                         path, png],
                           {'timeout': a.ezdxf_timeout,
                            'memory': int(a.ezdxf_memory_gb * (1 << 30))}))
-        turns = max(1, a.turns)
+        turns = max(1, a.turns if n >= 1000000 else max(a.turns, a.small_turns))
         best = {}  # name: (seconds, kib, rc, size), the best time of its turns
         for turn in range(turns):
             for name, cmd, kw in tools:
