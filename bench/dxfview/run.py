@@ -4,8 +4,8 @@ keeps nothing), dxfview to SVG, dxfview to PNG and ezdxf to PNG on citygen.py's 
 each size, in one table with each program's ratios to the floor.
 
     run.py [--sizes 100000,1000000,10000000] [--build build/default] [--work build/citygen]
-           [--turns 3] [--small-turns 9] [--ezdxf-timeout 1800] [--ezdxf-memory-gb 16] [--ezdxf-max 100000]
-           [--no-ezdxf]
+           [--turns 3] [--small-turns 9] [--instructions-max 1000000] [--ezdxf-timeout 1800]
+           [--ezdxf-memory-gb 16] [--ezdxf-max 100000] [--no-ezdxf]
 
 The drawings are written once to the work directory (never to the source tree) and kept for
 the next run; the pictures are removed after each measurement. Each program runs alone, after
@@ -14,9 +14,13 @@ memory is the maximum resident set that /usr/bin/time reports. On a shared machi
 program's time varies by a third from run to run: the floor and dxfview run in turns (--turns
 of each, one after the other; --small-turns of them under 1M entities, where a run takes a
 second) and each row gives the best time of its turns (and the largest peak memory); ezdxf
-runs once. ezdxf runs under a time limit and an
-address-space limit, so that a size it cannot do ends as "failed" instead of taking the
-machine; its rows say why it stopped.
+runs once. ezdxf runs under a time limit and an address-space limit, so that a size it cannot
+do ends as "failed" instead of taking the machine; its rows say why it stopped.
+
+Up to --instructions-max entities the floor and dxfview also run once under callgrind, all
+three at once, and the table gives their instructions and the ratios of those: the count is
+the same from run to run whatever the host's other guests do, though it leaves out the
+kernel's share (the list's files, the picture) and the waits for memory.
 """
 import argparse
 import os
@@ -59,6 +63,35 @@ def run(cmd, timeout=None, memory=None):
     return float(fields[-2]), int(fields[-1]), rc
 
 
+def instructions(tools, n):
+    """{name: instructions} of each tool, counted by callgrind, all at once (a count does not
+    depend on what else runs); a tool that fails is left out."""
+    runs = []
+    for i, (name, cmd, _) in enumerate(tools):
+        # Each writes a picture of its own, of the extension its command gives.
+        cmd = cmd[:2] + [os.path.join(TMP, 'counted-%d%s' % (i, os.path.splitext(c)[1]))
+                         for c in cmd[2:]]
+        out = os.path.join(TMP, 'callgrind-%d' % i)
+        p = subprocess.Popen(['valgrind', '--tool=callgrind', '--callgrind-out-file=' + out] +
+                             cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        runs.append((name, p, out))
+    counted = {}
+    for name, p, out in runs:
+        if p.wait() != 0:
+            print('%d %s: failed under callgrind' % (n, name), file=sys.stderr)
+            continue
+        with open(out) as f:
+            for line in f:
+                if line.startswith('summary:') or line.startswith('totals:'):
+                    counted[name] = int(line.split()[1])
+        print('%d %s: %.3f G instructions' % (n, name, counted.get(name, 0) / 1e9),
+              file=sys.stderr)
+    for f in os.listdir(TMP):
+        if f.startswith('counted-') or f.startswith('callgrind-'):
+            os.remove(os.path.join(TMP, f))
+    return counted
+
+
 def drawing(work, n):
     path = os.path.join(work, 'city-%d.dxf' % n)
     if not os.path.exists(path):
@@ -81,6 +114,10 @@ def main():
     # would not fit in 24 GB.
     ap.add_argument('--ezdxf-max', type=int, default=100000, help='largest size ezdxf is given')
     ap.add_argument('--no-ezdxf', action='store_true')
+    # What a program does, unlike how long the host lets it take, does not depend on the host's
+    # other guests: callgrind's count of its instructions is the same from run to run.
+    ap.add_argument('--instructions-max', type=int, default=1000000,
+                    help='largest size whose instructions callgrind counts (0: none)')
     ap.add_argument('--turns', type=int, default=3,
                     help='turns of the floor and dxfview (the best time of each is kept)')
     # A run of a second is moved by the host's other guests far more, for its length, than one
@@ -128,19 +165,23 @@ def main():
                     best[name] = (seconds, max(kib, was[1] if was else 0), rc, size)
                 else:
                     best[name] = (was[0], max(kib, was[1]), was[2], was[3])
+        counted = instructions(tools[:3], n) if n <= a.instructions_max else {}
         base = None
         for name, _, _ in tools:
             seconds, kib, rc, size = best[name]
             if base is None:
-                base = (seconds, kib) if rc == 0 else (float('nan'), kib)
-            rows.append((n, mb, name, seconds, kib, rc, size, base))
-    print('%10s %8s  %-15s %9s %9s %9s %9s  %s' % ('entities', 'DXF MB', 'program', 'time s',
-                                                   'x floor', 'peak MB', 'out MB', 'status'))
-    for n, mb, name, seconds, kib, rc, size, base in rows:
+                base = (seconds, counted.get(name)) if rc == 0 else (float('nan'), None)
+            rows.append((n, mb, name, seconds, kib, rc, size, base, counted.get(name)))
+    print('%10s %8s  %-15s %9s %9s %9s %9s %9s %9s  %s' % (
+        'entities', 'DXF MB', 'program', 'time s', 'x floor', 'peak MB', 'out MB', 'G instr',
+        'x floor', 'status'))
+    for n, mb, name, seconds, kib, rc, size, base, count in rows:
         status = 'ok' if rc == 0 else 'timeout' if rc == 'timeout' else 'failed (%s)' % rc
-        print('%10d %8.1f  %-15s %9.2f %9s %9.1f %9s  %s' % (
+        print('%10d %8.1f  %-15s %9.2f %9s %9.1f %9s %9s %9s  %s' % (
             n, mb, name, seconds, '%.2f' % (seconds / base[0]) if rc == 0 else '-', kib / 1024,
-            '%.1f' % size if size is not None else '-', status))
+            '%.1f' % size if size is not None else '-',
+            '%.2f' % (count / 1e9) if count else '-',
+            '%.2f' % (count / base[1]) if count and base[1] else '-', status))
     return 0
 
 

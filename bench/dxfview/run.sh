@@ -5,7 +5,7 @@
 # CI's smoke run: bash bench/dxfview/run.sh --sizes 2000
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-bash .ci/setup time python3 python3-ezdxf python3-matplotlib
+bash .ci/setup time valgrind python3 python3-ezdxf python3-matplotlib
 jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs" --target dxfview dxf-floor
