@@ -117,6 +117,12 @@ inline std::string Absolute(const std::string& svg) {
   return out.append(svg, at, std::string::npos);
 }
 
+// A POLYLINE's VERTEX at (x, y) with its flags (group 70) and any further groups.
+inline std::string Vertex(double x, double y, int flags, const std::string& more = "") {
+  return "0\nVERTEX\n8\n0\n10\n" + std::to_string(x) + "\n20\n" + std::to_string(y) +
+         "\n30\n0\n70\n" + std::to_string(flags) + "\n" + more;
+}
+
 // How often what occurs in s.
 inline long Count(const std::string& s, const std::string& what) {
   long n = 0;
