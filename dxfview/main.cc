@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 
+#include "picture_file.h"
 #include "png_picture.h"
 #include "reader.h"
 #include "sample.h"
@@ -219,9 +220,7 @@ int main(int argc, char** argv) {
   }
   // Opened before the drawing is read: a large one takes a while to learn the picture cannot
   // be written.
-  FILE* picture = std::fopen(out.c_str(), png ? "wb" : "w");
-  // An SVG of millions of elements: written a megabyte at a time, not a page.
-  if (picture != nullptr) std::setvbuf(picture, nullptr, _IOFBF, std::size_t(1) << 20);
+  FILE* picture = dxfview::OpenPicture(out.c_str());
   if (picture == nullptr) {
     const int e = errno;
     if (!sample.empty()) std::remove(sample.c_str());
@@ -295,6 +294,8 @@ int main(int argc, char** argv) {
     drawn = dxfview::Render(list, read.layers, shown, picture, progress, window ? &part : nullptr,
                             &shown_bounds);
   }
+  // A write that failed on the way (a full disk) leaves the error flag, which fclose ignores.
+  written = !std::ferror(picture) && written;
   written = std::fclose(picture) == 0 && written;
   const double t_render = Seconds(t0);
   EndProgress();
