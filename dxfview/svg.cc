@@ -167,6 +167,12 @@ class SvgBackend : public Backend {
     Nums(s_, ") scale(", {t.sx, -t.sy});
     Nums(s_, ")\" font-size=\"", {t.size});
     if (t.anchor != 0) s_ += t.anchor == 1 ? "\" text-anchor=\"middle" : "\" text-anchor=\"end";
+    if (t.lines->size() == 1) {  // most texts: one line, placed by the text element itself
+      if (t.x0 != 0) Nums(s_, "\" x=\"", {t.x0});
+      if (t.first != 0) Nums(s_, "\" y=\"", {t.first});
+      s_ += "\" style=\"fill:" + Fill(p) + "\">" + t.lines->front() + "</text>\n";
+      return Put();
+    }
     s_ += "\" style=\"fill:" + Fill(p) + "\">";
     for (std::size_t i = 0; i < t.lines->size(); ++i) {
       Nums(s_, "<tspan x=\"", {t.x0});

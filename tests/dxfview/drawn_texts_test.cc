@@ -58,7 +58,9 @@ TEST(Text, AlignedAndFitSpanBothPoints) {
     const std::string svg = d.Svg(), t = TextTransform(svg);
     EXPECT_EQ(t.rfind("translate(60 40) scale(", 0), 0u) << t;
     EXPECT_EQ(svg.find("text-anchor="), std::string::npos);  // start, SVG's own default
-    EXPECT_NE(svg.find("<tspan x=\"-"), std::string::npos);  // half its width to the left
+    // One line: placed on the text element itself, half its width to the left.
+    EXPECT_NE(svg.find("\" x=\"-"), std::string::npos) << svg;
+    EXPECT_EQ(svg.find("<tspan"), std::string::npos) << svg;
     double sx, sy;
     Scale(t, &sx, &sy);
     EXPECT_GT(sx, 2) << t;  // four letters 5 high stretched over 100
@@ -150,7 +152,7 @@ TEST(MText, WrapsAtItsReferenceWidth) {
   EXPECT_EQ(Count(svg, "<tspan"), 3);
   EXPECT_EQ(d.extent.x1, 0);  // its anchor; the width is no point of it
   Read unwrapped("0\nMTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n71\n1\n1\naaa bbb ccc ddd\n");  // no width
-  EXPECT_NE(unwrapped.Svg().find(">aaa bbb ccc ddd</tspan>"), std::string::npos);
+  EXPECT_NE(unwrapped.Svg().find(">aaa bbb ccc ddd</text>"), std::string::npos);
 }
 
 // The picture holds a text's letters, not only its anchor: its box from the face's advances,

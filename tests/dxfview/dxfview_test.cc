@@ -166,7 +166,7 @@ TEST(Sample, BuiltInDrawingRendersToWellFormedSvg) {
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::remove(svg.c_str());
   EXPECT_NE(all.find("<use href=\"#b0\""), std::string::npos);
-  EXPECT_NE(all.find(">Living room</tspan>"), std::string::npos);
+  EXPECT_NE(all.find(">Living room</text>"), std::string::npos);
   EXPECT_NE(all.find("</svg>"), std::string::npos);
 }
 
