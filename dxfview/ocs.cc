@@ -22,6 +22,15 @@ bool Normalise(double v[3]) {
 }  // namespace
 
 Ocs::Ocs(const double extrusion[3]) {
+  // Nearly every entity lies in the world's plane: its axes are the world's, as the
+  // construction below makes them, without three square roots and nine divisions.
+  if (extrusion[0] == 0 && extrusion[1] == 0 && extrusion[2] == 1 && !std::signbit(extrusion[0]) &&
+      !std::signbit(extrusion[1])) {
+    n_[0] = n_[1] = ax_[1] = ax_[2] = ay_[0] = ay_[2] = 0;
+    n_[2] = ax_[0] = ay_[1] = 1;
+    upright_ = true;
+    return;
+  }
   for (int i = 0; i < 3; ++i) n_[i] = extrusion[i];
   if (!Normalise(n_)) n_[0] = 0, n_[1] = 0, n_[2] = 1;  // no direction: the world's
   upright_ = n_[0] == 0 && n_[1] == 0;

@@ -109,12 +109,15 @@ inline const char* KindName(char kind, unsigned char flags) {
 struct Box {
   double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
   bool empty() const { return x0 > x1; }
+  // Runs for every point read: comparisons, not calls of fmin and fmax, which the compiler
+  // cannot inline for their NaNs, and there are none here. Of zeros of either sign, the one
+  // added later is kept, as x86's minsd and maxsd do.
   void Add(double x, double y) {
     if (!std::isfinite(x) || !std::isfinite(y)) return;
-    x0 = std::fmin(x0, x);
-    y0 = std::fmin(y0, y);
-    x1 = std::fmax(x1, x);
-    y1 = std::fmax(y1, y);
+    x0 = x0 < x ? x0 : x;
+    y0 = y0 < y ? y0 : y;
+    x1 = x1 > x ? x1 : x;
+    y1 = y1 > y ? y1 : y;
   }
   void Add(const Box& b) {
     if (!b.empty()) Add(b.x0, b.y0), Add(b.x1, b.y1);
