@@ -228,7 +228,7 @@ int main(int argc, char** argv) {
     return kFailed;
   }
   auto t0 = Clock::now();
-  dxfview::ReadResult read = dxfview::ReadDxf(in, list, ReadingProgress());
+  dxfview::ReadResult read = dxfview::ReadDxf(in, list, ReadingProgress(), check);
   const double t_read = Seconds(t0);
   EndProgress();
   if (!sample.empty()) std::remove(sample.c_str());

@@ -51,7 +51,10 @@ int Within(int v, int lo, int hi, int fallback) {
 
 class Reader : public DL_CreationAdapter {
  public:
-  Reader(DISPLIST& list, ReadResult& out) : list_(list), out_(out) { LayerIndex("0"); }
+  Reader(DISPLIST& list, ReadResult& out, bool parser_extent)
+      : list_(list), out_(out), gather_(parser_extent) {
+    LayerIndex("0");
+  }
 
   std::function<void(long)> progress;
   RecordsExtent appended{true};  // of the records appended
@@ -151,7 +154,7 @@ class Reader : public DL_CreationAdapter {
     double a0 = ocs.Angle(d.angle1), a1 = ocs.Angle(d.angle2);
     if (ocs.Mirrored()) std::swap(a0, a1);
     if (Entity(kArc, cx, cy, d.radius, a0, a1) < 0) return;
-    Extent().AddArc(cx, cy, d.radius, a0, a1);
+    if (Box& box = Extent(); Counts(box)) box.AddArc(cx, cy, d.radius, a0, a1);
   }
   void addCircle(const DL_CircleData& d) override {
     double cx, cy;
@@ -183,7 +186,7 @@ class Reader : public DL_CreationAdapter {
     const std::int32_t owner = Entity(kEllipse, d.cx, d.cy, d.mx, d.my, d.ratio);
     if (owner < 0) return;
     Put(kEllipseEnd, t0, t1, 0, 0, 0, owner);
-    Extent().AddEllipse(d.cx, d.cy, d.mx, d.my, d.ratio, t0, t1);
+    if (Box& box = Extent(); Counts(box)) box.AddEllipse(d.cx, d.cy, d.mx, d.my, d.ratio, t0, t1);
   }
   void addPoint(const DL_PointData& d) override {
     if (Entity(kPoint, d.x, d.y, 0, 0, 0) < 0) return;
@@ -200,7 +203,7 @@ class Reader : public DL_CreationAdapter {
     const std::int32_t owner = Entity(kEllipse, cx, cy, e.mx, e.my, ratio, 0, nullptr, flags);
     if (owner < 0) return;
     Put(kEllipseEnd, s0, s1, 0, 0, 0, owner);
-    Extent().AddEllipse(cx, cy, e.mx, e.my, ratio, s0, s1);
+    if (Box& box = Extent(); Counts(box)) box.AddEllipse(cx, cy, e.mx, e.my, ratio, s0, s1);
   }
   // SOLID and TRACE corners are in their OCS, a 3DFACE's in the world.
   void addSolid(const DL_SolidData& d) override { Corners(InWorld(d)); }
@@ -320,10 +323,11 @@ class Reader : public DL_CreationAdapter {
     if (owner < 0) return;
     const double columns = std::max(1, d.cols), rows = std::max(1, d.rows);
     Put(kInsertEnd, columns, rows, col_sp, d.rowSp, LayerIndex(attributes.getLayer()), owner);
-    auto it = boxes_.find(b);
+    Box& box = Extent();
+    auto it = Counts(box) ? boxes_.find(b) : boxes_.end();
     if (it != boxes_.end())
-      Extent().Add(it->second.InsertedGrid(base_[b].first, base_[b].second, x, y, sx, d.sy, rot,
-                                           columns, rows, col_sp, d.rowSp));
+      box.Add(it->second.InsertedGrid(base_[b].first, base_[b].second, x, y, sx, d.sy, rot, columns,
+                                      rows, col_sp, d.rowSp));
   }
 
   void addXLine(const DL_XLineData&) override { NotDrawn("XLINE"); }
@@ -417,12 +421,18 @@ class Reader : public DL_CreationAdapter {
 
  private:
   // The box that the current entity extends: model space, or the block being defined; none
-  // for an entity on a hidden layer.
+  // for an entity on a hidden layer, or when the parser's extent is not gathered.
+  // The layer is looked up either way: an entity the list refused may be the first on it.
   Box& Extent() {
     if (paper_) return discard_ = Box();
-    if (out_.layers[std::size_t(LayerIndex(attributes.getLayer()))].hidden) return discard_ = Box();
+    if (out_.layers[std::size_t(LayerIndex(attributes.getLayer()))].hidden || !gather_)
+      return discard_ = Box();
     return in_block_ ? boxes_[block_] : out_.extent;
   }
+
+  // Whether what is added to box counts: the costly additions (bulges, arcs, blocks through their
+  // inserts) are not made to none.
+  bool Counts(const Box& box) const { return &box != &discard_; }
 
   // DXF names are not case-sensitive.
   static std::string Key(const std::string& name) {
@@ -559,10 +569,10 @@ class Reader : public DL_CreationAdapter {
                          InRange(w1) && w1 > 0 ? w1 : 0, poly_) < 0)
       return;
     // The extent follows each segment's bulge from the vertex before.
-    if (have_last_)
-      poly_box_->AddBulge(last_x_, last_y_, x, y, last_bulge_);
-    else
+    if (!have_last_)
       first_x_ = x, first_y_ = y;
+    else if (Counts(*poly_box_))
+      poly_box_->AddBulge(last_x_, last_y_, x, y, last_bulge_);
     poly_box_->Add(x, y);
     last_x_ = x, last_y_ = y, last_bulge_ = bulge, have_last_ = true;
   }
@@ -574,7 +584,7 @@ class Reader : public DL_CreationAdapter {
     Sync();
     mesh_.Finish();
     if (in_spline_) FinishSpline();
-    if (closed_ && have_last_)
+    if (closed_ && have_last_ && Counts(*poly_box_))
       poly_box_->AddBulge(last_x_, last_y_, first_x_, first_y_, last_bulge_);
     closed_ = have_last_ = false;
   }
@@ -633,9 +643,10 @@ class Reader : public DL_CreationAdapter {
     const std::int32_t owner = Entity(kDimension, 0, 0, 1, 1, 0, b, &name);
     if (owner < 0) return;
     Put(kInsertEnd, 1, 1, 0, 0, LayerIndex(attributes.getLayer()), owner);
-    auto it = boxes_.find(b);
+    Box& box = Extent();
+    auto it = Counts(box) ? boxes_.find(b) : boxes_.end();
     if (it != boxes_.end())
-      Extent().Add(it->second.Inserted(base_[b].first, base_[b].second, 0, 0, 1, 1, 0));
+      box.Add(it->second.Inserted(base_[b].first, base_[b].second, 0, 0, 1, 1, 0));
   }
   // A point of a hatch's boundary: a new loop, or a piece to it.
   void HatchTo(double x, double y, double bulge, bool start) {
@@ -707,6 +718,7 @@ class Reader : public DL_CreationAdapter {
   std::map<std::int32_t, std::pair<double, double>> base_;
   std::int32_t block_ = 0, poly_ = 0;
   bool in_block_ = false, have_last_ = false, closed_ = false, paper_ = false;
+  const bool gather_;  // the parser's extent
   double last_x_ = 0, last_y_ = 0, last_bulge_ = 0, first_x_ = 0, first_y_ = 0;
   std::string mtext_;
   EntityGroups groups_;
@@ -715,11 +727,12 @@ class Reader : public DL_CreationAdapter {
 
 }  // namespace
 
-ReadResult ReadDxf(DxfStream& stream, DISPLIST& list, const std::function<void(long)>& progress) {
+ReadResult ReadDxf(DxfStream& stream, DISPLIST& list, const std::function<void(long)>& progress,
+                   bool parser_extent) {
   ReadResult out;
   std::string failed;
   try {
-    Reader reader(list, out);
+    Reader reader(list, out, parser_extent);
     reader.progress = progress;
     stream.Watch([&reader](unsigned code,
                            const std::string& value) { reader.processCodeValuePair(code, value); },
@@ -750,7 +763,7 @@ ReadResult ReadDxf(DxfStream& stream, DISPLIST& list, const std::function<void(l
 }
 
 ReadResult ReadDxf(const std::string& path, DISPLIST& list,
-                   const std::function<void(long)>& progress) {
+                   const std::function<void(long)>& progress, bool parser_extent) {
   ReadResult out;
   // Not blocking on open: a FIFO would wait for a writer before it could be refused.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -764,7 +777,7 @@ ReadResult ReadDxf(const std::string& path, DISPLIST& list,
   } else {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     DxfStream stream(fd);
-    out = ReadDxf(stream, list, progress);
+    out = ReadDxf(stream, list, progress, parser_extent);
   }
   if (fd >= 0) ::close(fd);
   return out;

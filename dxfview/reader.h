@@ -45,7 +45,8 @@ struct ReadResult {
   std::map<std::string, long> skipped;  // entity kinds the viewer does not draw
   std::map<std::string, long> paper;    // paper-space entities left out, by kind (KindName)
   std::vector<Layer> layers;
-  // The extent of model space as the parser delivered it, for checking the list's own.
+  // The extent of model space as the parser delivered it, for checking the list's own; empty
+  // unless asked for (parser_extent).
   Box extent;
   // What the extent walk would find in the list, gathered from the records as they were
   // appended (known unless reading stopped on an exception or the list cut a text): the
@@ -58,11 +59,13 @@ struct ReadResult {
 
 // Reads the readable regular file at path (anything else is refused: a directory, a device).
 // progress, when given, is called now and then with the entities read so far.
+// parser_extent: gather the extent as the parser delivers it (ReadResult::extent), which only
+// a check of the list's own needs (a few percent of reading a large drawing).
 ReadResult ReadDxf(const std::string& path, DISPLIST& list,
-                   const std::function<void(long)>& progress = nullptr);
+                   const std::function<void(long)>& progress = nullptr, bool parser_extent = true);
 // Reads what the stream hands out.
 ReadResult ReadDxf(DxfStream& stream, DISPLIST& list,
-                   const std::function<void(long)>& progress = nullptr);
+                   const std::function<void(long)>& progress = nullptr, bool parser_extent = true);
 
 }  // namespace dxfview
 

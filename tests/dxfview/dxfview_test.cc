@@ -241,6 +241,18 @@ TEST(Extent, AsAppendedIsWhatTheWalkFinds) {
     EXPECT_TRUE(same(read.appended_bounds, bounds)) << f.path();
     EXPECT_EQ(read.appended_entities, walked.entities) << f.path();
     EXPECT_EQ(read.records, walked.records) << f.path();
+    // Without the parser's own extent, which only a check needs: the same records and extents.
+    DISPLIST lean_list;
+    const ReadResult lean = ReadDxf(f.path().string(), lean_list, nullptr, false);
+    EXPECT_TRUE(lean.extent.empty()) << f.path();
+    EXPECT_TRUE(same(lean.appended_extent, extent)) << f.path();
+    EXPECT_TRUE(same(lean.appended_bounds, bounds)) << f.path();
+    ENTITA* a = list.First();
+    ENTITA* b = lean_list.First();
+    long differ = 0, n = 0;
+    for (; a != nullptr && b != nullptr; a = list.Next(), b = lean_list.Next(), ++n)
+      differ += std::memcmp(a, b, sizeof *a) != 0;
+    EXPECT_TRUE(a == nullptr && b == nullptr && differ == 0 && n == read.records) << f.path();
     ++drawings;
   }
   EXPECT_GT(drawings, 30);
