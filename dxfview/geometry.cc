@@ -89,6 +89,10 @@ Box Box::InsertedGrid(double bx, double by, double x, double y, double sx, doubl
                       double columns, double rows, double dx, double dy) const {
   // The copies move linearly with their place in the grid: the corner copies bound the rest.
   const double last_c = std::fmax(1, columns) - 1, last_r = std::fmax(1, rows) - 1;
+  // Most inserts are one copy: its four corners are the same, and turning it once does.
+  const double ox = last_c * dx, oy = last_r * dy;
+  if (ox == 0 && oy == 0 && !std::signbit(ox) && !std::signbit(oy))
+    return Inserted(bx, by, x, y, sx, sy, deg);
   Box out;
   for (double cx : {0.0, last_c * dx})
     for (double ry : {0.0, last_r * dy}) out.Add(Inserted(bx, by, x, y, sx, sy, deg, cx, ry));
