@@ -118,7 +118,9 @@ def main():
     # other guests: callgrind's count of its instructions is the same from run to run.
     ap.add_argument('--instructions-max', type=int, default=1000000,
                     help='largest size whose instructions callgrind counts (0: none)')
-    ap.add_argument('--turns', type=int, default=3,
+    # Five: on a host whose other guests slow a program for minutes at a time, three turns of
+    # 10M entities (a quarter of an hour) have left the floor all fast turns and dxfview none.
+    ap.add_argument('--turns', type=int, default=5,
                     help='turns of the floor and dxfview (the best time of each is kept)')
     # A run of a second is moved by the host's other guests far more, for its length, than one
     # of a minute; more turns of it cost little.
