@@ -94,8 +94,8 @@ Box Box::InsertedGrid(double bx, double by, double x, double y, double sx, doubl
   if (ox == 0 && oy == 0 && !std::signbit(ox) && !std::signbit(oy))
     return Inserted(bx, by, x, y, sx, sy, deg);
   Box out;
-  for (double cx : {0.0, last_c * dx})
-    for (double ry : {0.0, last_r * dy}) out.Add(Inserted(bx, by, x, y, sx, sy, deg, cx, ry));
+  for (double cx : {0.0, ox})
+    for (double ry : {0.0, oy}) out.Add(Inserted(bx, by, x, y, sx, sy, deg, cx, ry));
   return out;
 }
 

@@ -167,14 +167,13 @@ class SvgBackend : public Backend {
     Nums(s_, ") scale(", {t.sx, -t.sy});
     Nums(s_, ")\" font-size=\"", {t.size});
     if (t.anchor != 0) s_ += t.anchor == 1 ? "\" text-anchor=\"middle" : "\" text-anchor=\"end";
-    if (t.lines->size() == 1) {  // most texts: one line, placed by the text element itself
-      if (t.x0 != 0) Nums(s_, "\" x=\"", {t.x0});
-      if (t.first != 0) Nums(s_, "\" y=\"", {t.first});
-      s_ += "\" style=\"fill:" + Fill(p) + "\">" + t.lines->front() + "</text>\n";
-      return Put();
-    }
+    // Most texts are one line, placed by the text element itself; more take a tspan each.
+    const bool one = t.lines->size() == 1;
+    if (one && t.x0 != 0) Nums(s_, "\" x=\"", {t.x0});
+    if (one && t.first != 0) Nums(s_, "\" y=\"", {t.first});
     s_ += "\" style=\"fill:" + Fill(p) + "\">";
-    for (std::size_t i = 0; i < t.lines->size(); ++i) {
+    if (one) s_ += t.lines->front();
+    for (std::size_t i = 0; !one && i < t.lines->size(); ++i) {
       Nums(s_, "<tspan x=\"", {t.x0});
       Nums(s_, "\" y=\"", {t.first + t.step * double(i)});
       s_ += "\">" + (*t.lines)[i] + "</tspan>";
