@@ -31,6 +31,7 @@ constexpr Counted kCounted[] = {
     {"SPLINE", 3, {72, 73, 74}, {40, 10, 11}, {-1, -1, -1}},  // knots, control, fit points
     {"LEADER", 1, {76}, {10}, {-1, -1, -1}},
 };
+constexpr int kLwpolyline = 0;  // in kCounted
 // A count as written: its code (two digits), a line end, the number right-aligned in
 // kCountWidth (dxflib's strtol skips the spaces), a line end. A fixed width leaves room for
 // the counts before they are known.
@@ -55,6 +56,24 @@ bool Unread(long c, const std::string& kind) {
 
 bool Blank(char c) {
   return c == ' ' || c == '\t';
+}
+
+// A value dxflib reads as +0 (blanks around it, a plus, zeros and a point; not -0).
+bool Zero(const char* p, std::size_t n) {
+  while (n > 0 && Blank(*p)) ++p, --n;
+  while (n > 0 && Blank(p[n - 1])) --n;
+  if (n > 0 && *p == '+') ++p, --n;
+  bool zero = false, point = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] == '0') {
+      zero = true;
+    } else if (p[i] == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return zero;
 }
 
 // The group code a line holds (blanks around it allowed), or -1.
@@ -359,6 +378,8 @@ void DxfStream::Pair() {
   if (c == 0 || c == 9) {  // dxflib ends an entity or setting at either
     FlushUnit();
     unit_kind_.assign(value.p, value.n);
+    unit_code_ = c;
+    unit_z_ = false;
     unit_line_ = at;
     unit_bytes_ = 0;
     if (c == 0 && Is(value.p, value.n, "EOF")) {
@@ -388,6 +409,9 @@ void DxfStream::Pair() {
     }
     want_section_name_ = false;
     bool pass = !(entities_ && Unread(c, unit_kind_));
+    // dxflib keeps the last of a code: a zero goes only while no other 30 has gone on.
+    if (c == 30 && entities_ && unit_code_ == 0 && !unit_z_ && Zero(value.p, value.n)) pass = false;
+    bool shown_only = false;
     if (counted_ >= 0) {
       const Counted& k = kCounted[counted_];
       for (int i = 0; i < k.n; ++i) {
@@ -395,8 +419,14 @@ void DxfStream::Pair() {
         if (c == k.item[i]) ++items_[i];
       }
       if (items_[0] == 0 && (c == k.drop[0] || c == k.drop[1] || c == k.drop[2])) pass = false;
+      if (c == 43 && counted_ == kLwpolyline) pass = false, shown_only = true;  // its width
     }
-    if (pass) Emit(c, value.p, value.n);
+    if (pass) {
+      Emit(c, value.p, value.n);
+      unit_z_ = unit_z_ || c == 30;
+    } else if (shown_only && wanted_[c]) {
+      See(erased_ + out_n_, c, value.p, value.n);
+    }
   }
   unit_bytes_ += bytes;
   if (unit_bytes_ > max_unit_) Stop(Outcome::kTooLarge, at);

@@ -97,6 +97,25 @@ TEST(DxfStream, HandsDxflibOnlyWhatIsSafe) {
        "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n0\nARCALIGNEDTEXT\n330\n2C\n0\nENDSEC\n" +
            kEnd,
        Outcome::kWhole},
+      {"zero elevations in entities left out while no other has gone",
+       "0\nSECTION\n2\nENTITIES\n0\nLINE\n30\n0.0\n31\n0\n30\n +00.\n0\nCIRCLE\n30\n2\n30\n0\n"
+       "0\nTEXT\n30\n-0.0\n0\nPOINT\n30\n0e0\n0\nENDSEC\n" +
+           kEnd,
+       "0\nSECTION\n2\nENTITIES\n0\nLINE\n31\n0\n0\nCIRCLE\n30\n2\n30\n0\n0\nTEXT\n30\n-0.0\n"
+       "0\nPOINT\n30\n0e0\n0\nENDSEC\n" +
+           kEnd,
+       Outcome::kWhole},
+      {"zero elevations kept outside entities",
+       "0\nSECTION\n2\nHEADER\n9\n$INSBASE\n10\n0\n30\n0\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+       "9\n$X\n30\n0\n0\nENDSEC\n" +
+           kEnd,
+       "0\nSECTION\n2\nHEADER\n9\n$INSBASE\n10\n0\n30\n0\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+       "9\n$X\n30\n0\n0\nENDSEC\n" +
+           kEnd,
+       Outcome::kWhole},
+      {"an LWPOLYLINE's constant width left out, an INSERT's Z scale kept",
+       "0\nLWPOLYLINE\n43\n0.5\n10\n0\n0\nINSERT\n43\n2\n" + kEnd,
+       "0\nLWPOLYLINE\n90\n         1\n10\n0\n0\nINSERT\n43\n2\n" + kEnd, Outcome::kWhole},
       {"a 9 group begins an entity too", "0\nSECTION\n9\nLWPOLYLINE\n90\n5\n" + kEnd,
        "0\nSECTION\n9\nLWPOLYLINE\n90\n         0\n" + kEnd, Outcome::kWhole},
       {"not DXF: empty", "", "", Outcome::kNotDxf},
@@ -207,7 +226,7 @@ TEST(DxfStream, ShowsEachPairOnceReadPast) {
   };
   const std::string drawing =
       "0\nSECTION\n2\nENTITIES\n0\nSPLINE\n73\n99\n10\n1\n20\n2\n10\n3\n"
-      "20\n4\n0\nENDSEC\n" +
+      "20\n4\n0\nLWPOLYLINE\n43\n0.5\n10\n5\n0\nENDSEC\n" +
       kEnd;
   DxfStream s(drawing.data(), drawing.size());
   s.Watch(show, [](unsigned code) { return code != 20; });
@@ -217,8 +236,10 @@ TEST(DxfStream, ShowsEachPairOnceReadPast) {
     s.Sync();
     at_each_line.push_back(shown.empty() ? "" : shown.back());
   }
+  // An LWPOLYLINE's width, which dxflib does not get, is shown after its count.
   EXPECT_EQ(shown, (std::vector<std::string>{"0 SECTION", "2 ENTITIES", "0 SPLINE", "72 0", "73 2",
-                                             "74 0", "10 1", "10 3", "0 ENDSEC", "0 EOF"}));
+                                             "74 0", "10 1", "10 3", "0 LWPOLYLINE", "90 1",
+                                             "43 0.5", "10 5", "0 ENDSEC", "0 EOF"}));
   // The counts go first in the entity, where dxflib reads them.
   ASSERT_GE(at_each_line.size(), 10u);
   EXPECT_EQ(at_each_line[6], "0 SPLINE");  // the first count's code line
