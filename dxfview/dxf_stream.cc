@@ -58,22 +58,53 @@ bool Blank(char c) {
   return c == ' ' || c == '\t';
 }
 
-// A value dxflib reads as +0 (blanks around it, a plus, zeros and a point; not -0).
-bool Zero(const char* p, std::size_t n) {
+// Groups whose absence dxflib reads as a value files write often: zero elevations and Z
+// (30) of every kind, and a few of the kinds a drawing holds most. dxflib parses every number
+// it is handed through a string stream of its own, so that one of these costs it as much as a
+// coordinate; given as that value, a group can be left out. Only groups that dxflib reads
+// with getRealValue and that default are listed (not TEXT's 31, whose default is NaN).
+struct Default {
+  const char* kind;  // null: every kind
+  long code;
+  bool one;  // 1, else +0
+};
+constexpr Default kDefaults[] = {
+    {nullptr, 30, false}, {"LINE", 31, false},   {"INSERT", 41, true},  {"INSERT", 42, true},
+    {"INSERT", 43, true}, {"INSERT", 44, false}, {"INSERT", 45, false}, {"INSERT", 50, false},
+    {"TEXT", 41, true},   {"TEXT", 50, false},
+};
+constexpr unsigned kNoDefaults = 0;
+
+// The defaults that hold for an entity of this kind.
+unsigned DefaultsOf(const std::string& kind) {
+  unsigned mask = 0;
+  for (unsigned i = 0; i < sizeof kDefaults / sizeof kDefaults[0]; ++i)
+    if (kDefaults[i].kind == nullptr || kind == kDefaults[i].kind) mask |= 1u << i;
+  return mask;
+}
+
+// A number exactly +0 or 1 as written: blanks around it, a plus, digits and a point only
+// (not -0, which dxflib reads as -0, nor a comma or an exponent, left to dxflib).
+bool IsValue(const char* p, std::size_t n, bool one) {
   while (n > 0 && Blank(*p)) ++p, --n;
   while (n > 0 && Blank(p[n - 1])) --n;
   if (n > 0 && *p == '+') ++p, --n;
-  bool zero = false, point = false;
+  bool point = false, digits = false;
+  int ones = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    if (p[i] == '0') {
-      zero = true;
-    } else if (p[i] == '.' && !point) {
+    const char c = p[i];
+    if (c == '.' && !point) {
       point = true;
+    } else if (c == '0') {
+      digits = true;
+    } else if (c == '1' && !point && one && ones == 0) {
+      digits = true, ++ones;
     } else {
       return false;
     }
+    if (c == '0' && !point && ones > 0) return false;  // 10, 100
   }
-  return zero;
+  return digits && ones == (one ? 1 : 0);
 }
 
 // The group code a line holds (blanks around it allowed), or -1.
@@ -378,8 +409,8 @@ void DxfStream::Pair() {
   if (c == 0 || c == 9) {  // dxflib ends an entity or setting at either
     FlushUnit();
     unit_kind_.assign(value.p, value.n);
-    unit_code_ = c;
-    unit_z_ = false;
+    unit_defaults_ = c == 0 && entities_ ? DefaultsOf(unit_kind_) : kNoDefaults;
+    unit_passed_ = 0;
     unit_line_ = at;
     unit_bytes_ = 0;
     if (c == 0 && Is(value.p, value.n, "EOF")) {
@@ -409,9 +440,16 @@ void DxfStream::Pair() {
     }
     want_section_name_ = false;
     bool pass = !(entities_ && Unread(c, unit_kind_));
-    // dxflib keeps the last of a code: a zero goes only while no other 30 has gone on.
-    if (c == 30 && entities_ && unit_code_ == 0 && !unit_z_ && Zero(value.p, value.n)) pass = false;
     bool shown_only = false;
+    unsigned passed = 0;
+    for (unsigned i = 0, m = unit_defaults_; m != 0; ++i, m >>= 1) {
+      if ((m & 1) == 0 || kDefaults[i].code != c) continue;
+      // dxflib keeps the last of a code: a default goes only while no other has gone on.
+      if ((unit_passed_ & (1u << i)) == 0 && IsValue(value.p, value.n, kDefaults[i].one))
+        shown_only = true, pass = false;
+      else
+        passed = 1u << i;
+    }
     if (counted_ >= 0) {
       const Counted& k = kCounted[counted_];
       for (int i = 0; i < k.n; ++i) {
@@ -423,7 +461,7 @@ void DxfStream::Pair() {
     }
     if (pass) {
       Emit(c, value.p, value.n);
-      unit_z_ = unit_z_ || c == 30;
+      unit_passed_ |= passed;
     } else if (shown_only && wanted_[c]) {
       See(erased_ + out_n_, c, value.p, value.n);
     }

@@ -14,10 +14,11 @@
 // - 999 comments are dropped, and in entities the handles, subclass markers and owners that
 //   dxflib does not read; a blank value of a number group is 0 (dxflib would read it into
 //   a double it never set);
-// - in entities, a zero elevation (30) before any other is dropped, as dxflib takes every
-//   absent 30 for 0, and an LWPOLYLINE's constant width (43), which dxflib does not read, is
-//   shown to the reader only: a 2D drawing has a zero 30 for nearly every point, and dxflib
-//   spends on each as much as on a coordinate;
+// - in entities, a group that gives the value dxflib takes when it is absent (a zero
+//   elevation, an INSERT's scale of 1) is shown to the reader only, unless one of its code has
+//   gone on before, and so is an LWPOLYLINE's constant width (43), which dxflib does not read:
+//   a 2D drawing has a zero 30 for nearly every point, and dxflib spends on each as much as on
+//   a coordinate;
 // - the counts dxflib allocates from (LWPOLYLINE 90, SPLINE 72/73/74, LEADER 76) are replaced
 //   by the number of items that follow in the entity, written first in it; for that the stream
 //   holds one such entity at a time. An LWPOLYLINE's 20, 30 and 42 before its first 10 are
@@ -128,8 +129,8 @@ class DxfStream : public std::streambuf {
   // begins in out_, where the room for its counts is, and the number of each kind of item.
   const std::size_t max_unit_;
   std::string unit_kind_;
-  long unit_code_ = 0;   // 0 or 9
-  bool unit_z_ = false;  // a 30 of it has been passed on
+  unsigned unit_defaults_ = 0;  // the groups that may be left to dxflib's default
+  unsigned unit_passed_ = 0;    // those of them passed on
   long unit_line_ = 0;
   std::size_t unit_bytes_ = 0;
   int counted_ = -1;  // the counted kind it is, or -1
