@@ -59,20 +59,23 @@ bool Blank(char c) {
 }
 
 // Groups whose absence dxflib reads as a value files write often: zero elevations and Z
-// (30) of every kind, and a few of the kinds a drawing holds most. dxflib parses every number
-// it is handed through a string stream of its own, so that one of these costs it as much as a
-// coordinate; given as that value, a group can be left out. Only groups that dxflib reads
-// with getRealValue and that default are listed (not TEXT's 31, whose default is NaN).
+// (30) and the extrusion (0, 0, 1) of every kind, and a few of the kinds a drawing holds most.
+// dxflib parses every number it is handed through a string stream of its own, so that one of these
+// costs it as much as a coordinate; given as that value, a group can be left out. Only groups that
+// dxflib reads with getRealValue and that default are listed (not TEXT's 31, whose default is NaN).
 struct Default {
   const char* kind;  // null: every kind
   long code;
   bool one;  // 1, else +0
 };
 constexpr Default kDefaults[] = {
-    {nullptr, 30, false}, {"LINE", 31, false},   {"INSERT", 41, true},  {"INSERT", 42, true},
-    {"INSERT", 43, true}, {"INSERT", 44, false}, {"INSERT", 45, false}, {"INSERT", 50, false},
-    {"TEXT", 41, true},   {"TEXT", 50, false},
+    {nullptr, 30, false},  {nullptr, 210, false}, {nullptr, 220, false},  {nullptr, 230, true},
+    {"LINE", 31, false},   {"ARC", 50, false},    {"ELLIPSE", 31, false}, {"ELLIPSE", 41, false},
+    {"VERTEX", 42, false}, {"INSERT", 41, true},  {"INSERT", 42, true},   {"INSERT", 43, true},
+    {"INSERT", 44, false}, {"INSERT", 45, false}, {"INSERT", 50, false},  {"TEXT", 41, true},
+    {"TEXT", 50, false},   {"MTEXT", 31, false},  {"MTEXT", 41, false},   {"MTEXT", 44, true},
 };
+static_assert(sizeof kDefaults / sizeof kDefaults[0] <= 32, "one bit each");
 constexpr unsigned kNoDefaults = 0;
 
 // The defaults that hold for an entity of this kind.

@@ -98,11 +98,13 @@ TEST(DxfStream, HandsDxflibOnlyWhatIsSafe) {
            kEnd,
        Outcome::kWhole},
       {"values dxflib takes for absent groups left out while no other of the code has gone",
-       "0\nSECTION\n2\nENTITIES\n0\nLINE\n30\n0.0\n31\n0\n30\n +00.\n0\nCIRCLE\n30\n2\n30\n0\n"
+       "0\nSECTION\n2\nENTITIES\n0\nLINE\n30\n0.0\n31\n0\n30\n +00.\n210\n0\n220\n0\n230\n1\n"
+       "0\nCIRCLE\n30\n2\n30\n0\n230\n-1\n"
        "0\nTEXT\n30\n-0.0\n31\n0\n41\n1.0\n50\n0\n0\nPOINT\n30\n0e0\n0\nINSERT\n41\n+001.\n42\n10\n"
        "43\n1.01\n44\n0.1\n45\n1\n50\n0\n0\nENDSEC\n" +
            kEnd,
-       "0\nSECTION\n2\nENTITIES\n0\nLINE\n0\nCIRCLE\n30\n2\n30\n0\n0\nTEXT\n30\n-0.0\n31\n0\n"
+       "0\nSECTION\n2\nENTITIES\n0\nLINE\n0\nCIRCLE\n30\n2\n30\n0\n230\n-1\n0\nTEXT\n30\n-0."
+       "0\n31\n0\n"
        "0\nPOINT\n30\n0e0\n0\nINSERT\n42\n10\n43\n1.01\n44\n0.1\n45\n1\n0\nENDSEC\n" +
            kEnd,
        Outcome::kWhole},
