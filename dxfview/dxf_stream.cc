@@ -78,6 +78,17 @@ constexpr Default kDefaults[] = {
 static_assert(sizeof kDefaults / sizeof kDefaults[0] <= 32, "one bit each");
 constexpr unsigned kNoDefaults = 0;
 
+// A code of kDefaults: most pairs are not, and need not be looked for there.
+constexpr bool DefaultCode(long c) {
+  return c == 30 || c == 31 || (c >= 41 && c <= 45) || c == 50 || c == 210 || c == 220 || c == 230;
+}
+constexpr bool EveryDefaultCode() {
+  for (const Default& d : kDefaults)
+    if (!DefaultCode(d.code)) return false;
+  return true;
+}
+static_assert(EveryDefaultCode(), "DefaultCode misses a code of kDefaults");
+
 // The defaults that hold for an entity of this kind.
 unsigned DefaultsOf(const std::string& kind) {
   unsigned mask = 0;
@@ -445,7 +456,7 @@ void DxfStream::Pair() {
     bool pass = !(entities_ && Unread(c, unit_kind_));
     bool shown_only = false;
     unsigned passed = 0;
-    for (unsigned i = 0, m = unit_defaults_; m != 0; ++i, m >>= 1) {
+    for (unsigned i = 0, m = DefaultCode(c) ? unit_defaults_ : 0; m != 0; ++i, m >>= 1) {
       if ((m & 1) == 0 || kDefaults[i].code != c) continue;
       // dxflib keeps the last of a code: a default goes only while no other has gone on.
       if ((unit_passed_ & (1u << i)) == 0 && IsValue(value.p, value.n, kDefaults[i].one))
