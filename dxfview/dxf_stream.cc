@@ -89,8 +89,11 @@ constexpr bool EveryDefaultCode() {
 }
 static_assert(EveryDefaultCode(), "DefaultCode misses a code of kDefaults");
 
-// The defaults that hold for an entity of this kind.
+// The defaults that hold for an entity of this kind; none for a name dxflib takes for a setting
+// (its first code decides what the setting is).
 unsigned DefaultsOf(const std::string& kind) {
+  const std::size_t first = kind.find_first_not_of(" \t");
+  if (first != std::string::npos && kind[first] == '$') return 0;
   unsigned mask = 0;
   for (unsigned i = 0; i < sizeof kDefaults / sizeof kDefaults[0]; ++i)
     if (kDefaults[i].kind == nullptr || kind == kDefaults[i].kind) mask |= 1u << i;

@@ -108,12 +108,12 @@ TEST(DxfStream, HandsDxflibOnlyWhatIsSafe) {
        "0\nPOINT\n30\n0e0\n0\nINSERT\n42\n10\n43\n1.01\n44\n0.1\n45\n1\n0\nENDSEC\n" +
            kEnd,
        Outcome::kWhole},
-      {"zero elevations kept outside entities",
+      {"zero elevations kept outside entities and in settings",
        "0\nSECTION\n2\nHEADER\n9\n$INSBASE\n10\n0\n30\n0\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
-       "9\n$X\n30\n0\n0\nENDSEC\n" +
+       "9\n$X\n30\n0\n0\n $Y\n30\n0\n0\nENDSEC\n" +
            kEnd,
        "0\nSECTION\n2\nHEADER\n9\n$INSBASE\n10\n0\n30\n0\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
-       "9\n$X\n30\n0\n0\nENDSEC\n" +
+       "9\n$X\n30\n0\n0\n $Y\n30\n0\n0\nENDSEC\n" +
            kEnd,
        Outcome::kWhole},
       {"an LWPOLYLINE's constant width left out, an INSERT's Z scale kept",
