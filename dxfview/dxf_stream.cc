@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "dxflib_defaults.h"
 #include "utf8.h"
 
 namespace dxfview {
@@ -56,72 +57,6 @@ bool Unread(long c, const std::string& kind) {
 
 bool Blank(char c) {
   return c == ' ' || c == '\t';
-}
-
-// Groups whose absence dxflib reads as a value files write often: zero elevations and Z
-// (30) and the extrusion (0, 0, 1) of every kind, and a few of the kinds a drawing holds most.
-// dxflib parses every number it is handed through a string stream of its own, so that one of these
-// costs it as much as a coordinate; given as that value, a group can be left out. Only groups that
-// dxflib reads with getRealValue and that default are listed (not TEXT's 31, whose default is NaN).
-struct Default {
-  const char* kind;  // null: every kind
-  long code;
-  bool one;  // 1, else +0
-};
-constexpr Default kDefaults[] = {
-    {nullptr, 30, false},  {nullptr, 210, false}, {nullptr, 220, false},  {nullptr, 230, true},
-    {"LINE", 31, false},   {"ARC", 50, false},    {"ELLIPSE", 31, false}, {"ELLIPSE", 41, false},
-    {"VERTEX", 42, false}, {"INSERT", 41, true},  {"INSERT", 42, true},   {"INSERT", 43, true},
-    {"INSERT", 44, false}, {"INSERT", 45, false}, {"INSERT", 50, false},  {"TEXT", 41, true},
-    {"TEXT", 50, false},   {"MTEXT", 31, false},  {"MTEXT", 41, false},   {"MTEXT", 44, true},
-};
-static_assert(sizeof kDefaults / sizeof kDefaults[0] <= 32, "one bit each");
-constexpr unsigned kNoDefaults = 0;
-
-// A code of kDefaults: most pairs are not, and need not be looked for there.
-constexpr bool DefaultCode(long c) {
-  return c == 30 || c == 31 || (c >= 41 && c <= 45) || c == 50 || c == 210 || c == 220 || c == 230;
-}
-constexpr bool EveryDefaultCode() {
-  for (const Default& d : kDefaults)
-    if (!DefaultCode(d.code)) return false;
-  return true;
-}
-static_assert(EveryDefaultCode(), "DefaultCode misses a code of kDefaults");
-
-// The defaults that hold for an entity of this kind; none for a name dxflib takes for a setting
-// (its first code decides what the setting is).
-unsigned DefaultsOf(const std::string& kind) {
-  const std::size_t first = kind.find_first_not_of(" \t");
-  if (first != std::string::npos && kind[first] == '$') return 0;
-  unsigned mask = 0;
-  for (unsigned i = 0; i < sizeof kDefaults / sizeof kDefaults[0]; ++i)
-    if (kDefaults[i].kind == nullptr || kind == kDefaults[i].kind) mask |= 1u << i;
-  return mask;
-}
-
-// A number exactly +0 or 1 as written: blanks around it, a plus, digits and a point only
-// (not -0, which dxflib reads as -0, nor a comma or an exponent, left to dxflib).
-bool IsValue(const char* p, std::size_t n, bool one) {
-  while (n > 0 && Blank(*p)) ++p, --n;
-  while (n > 0 && Blank(p[n - 1])) --n;
-  if (n > 0 && *p == '+') ++p, --n;
-  bool point = false, digits = false;
-  int ones = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const char c = p[i];
-    if (c == '.' && !point) {
-      point = true;
-    } else if (c == '0') {
-      digits = true;
-    } else if (c == '1' && !point && one && ones == 0) {
-      digits = true, ++ones;
-    } else {
-      return false;
-    }
-    if (c == '0' && !point && ones > 0) return false;  // 10, 100
-  }
-  return digits && ones == (one ? 1 : 0);
 }
 
 // The group code a line holds (blanks around it allowed), or -1.
@@ -426,7 +361,7 @@ void DxfStream::Pair() {
   if (c == 0 || c == 9) {  // dxflib ends an entity or setting at either
     FlushUnit();
     unit_kind_.assign(value.p, value.n);
-    unit_defaults_ = c == 0 && entities_ ? DefaultsOf(unit_kind_) : kNoDefaults;
+    unit_defaults_ = c == 0 && entities_ ? DefaultsOf(unit_kind_) : 0;
     unit_passed_ = 0;
     unit_line_ = at;
     unit_bytes_ = 0;
@@ -458,15 +393,10 @@ void DxfStream::Pair() {
     want_section_name_ = false;
     bool pass = !(entities_ && Unread(c, unit_kind_));
     bool shown_only = false;
-    unsigned passed = 0;
-    for (unsigned i = 0, m = DefaultCode(c) ? unit_defaults_ : 0; m != 0; ++i, m >>= 1) {
-      if ((m & 1) == 0 || kDefaults[i].code != c) continue;
-      // dxflib keeps the last of a code: a default goes only while no other has gone on.
-      if ((unit_passed_ & (1u << i)) == 0 && IsValue(value.p, value.n, kDefaults[i].one))
-        shown_only = true, pass = false;
-      else
-        passed = 1u << i;
-    }
+    // dxflib keeps the last of a code: a default goes only while no other has gone on.
+    const unsigned passed = DefaultOf(unit_defaults_, c);
+    if (passed != 0 && (unit_passed_ & passed) == 0 && IsDefault(passed, value.p, value.n))
+      shown_only = true, pass = false;
     if (counted_ >= 0) {
       const Counted& k = kCounted[counted_];
       for (int i = 0; i < k.n; ++i) {
