@@ -1,4 +1,11 @@
 # dxfview's sources but its main, for dxfview_core and for the fuzz target, which builds them
-# with its own sanitizers where dxfview itself is not configured.
-set(dxfview_core_sources reader.cc dxf_stream.cc dxflib_defaults.cc walks.cc draw.cc layout.cc svg.cc extent.cc number.cc png_picture.cc png_file.cc
-    picture_file.cc text.cc codepage.cc font.cc colours.cc geometry.cc ocs.cc mesh.cc spline.cc facts.cc sample.cc)
+# with its own sanitizers where dxfview itself is not configured. By stage: the drawing read
+# into records, the records turned into primitives, the primitives written as pictures.
+set(dxfview_core_sources
+    reading/reader.cc reading/tables.cc reading/dxf_stream.cc reading/dxflib_defaults.cc
+    reading/codepage.cc reading/sample.cc
+    frontend/walks.cc frontend/extent.cc frontend/draw.cc frontend/layout.cc frontend/text.cc
+    frontend/font.cc frontend/colours.cc frontend/geometry.cc frontend/ocs.cc frontend/mesh.cc
+    frontend/spline.cc
+    output/svg.cc output/number.cc output/png_picture.cc output/png_file.cc
+    output/picture_file.cc output/facts.cc)

@@ -1,4 +1,4 @@
-#include "text.h"
+#include "frontend/text.h"
 
 #include <cstdlib>
 #include <cstring>

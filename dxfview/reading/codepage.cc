@@ -1,4 +1,4 @@
-#include "codepage.h"
+#include "reading/codepage.h"
 
 #include <cstring>
 

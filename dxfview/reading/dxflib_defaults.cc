@@ -1,4 +1,4 @@
-#include "dxflib_defaults.h"
+#include "reading/dxflib_defaults.h"
 
 namespace dxfview {
 namespace {

@@ -1,13 +1,13 @@
-#include "facts.h"
+#include "output/facts.h"
 
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <vector>
 
-#include "colours.h"
-#include "text.h"
-#include "walks.h"
+#include "frontend/colours.h"
+#include "frontend/text.h"
+#include "frontend/walks.h"
 
 namespace dxfview {
 namespace {

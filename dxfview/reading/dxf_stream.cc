@@ -1,4 +1,4 @@
-#include "dxf_stream.h"
+#include "reading/dxf_stream.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "dxflib_defaults.h"
+#include "reading/dxflib_defaults.h"
 #include "utf8.h"
 
 namespace dxfview {

@@ -1,11 +1,11 @@
-#include "walks.h"
+#include "frontend/walks.h"
 
 #include <cmath>
 #include <cstring>
 #include <map>
 
-#include "extent.h"
-#include "layout.h"
+#include "frontend/extent.h"
+#include "frontend/layout.h"
 
 namespace dxfview {
 namespace {

@@ -1,7 +1,7 @@
 // The default drawing: a small floor plan that the program writes itself as a DXF file, so that
 // it can be read like any other drawing. Lines, polylines with bulges, arcs, circles, an
 // ellipse, texts and multi-line text, and a block inserted several times.
-#include "sample.h"
+#include "reading/sample.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,5 +1,5 @@
-#include "png_picture.h"
-#include "png_file.h"
+#include "output/png_picture.h"
+#include "output/png_file.h"
 
 #include <cairo.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
-#include "draw.h"
-#include "font.h"
+#include "output/backend.h"
+#include "frontend/draw.h"
+#include "frontend/font.h"
 
 namespace dxfview {
 namespace {

@@ -1,4 +1,4 @@
-#include "spline.h"
+#include "frontend/spline.h"
 
 #include <cmath>
 

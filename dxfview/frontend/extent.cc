@@ -1,9 +1,9 @@
-#include "extent.h"
+#include "frontend/extent.h"
 
 #include <vector>
 
-#include "layout.h"
-#include "walks.h"
+#include "frontend/layout.h"
+#include "frontend/walks.h"
 
 namespace dxfview {
 

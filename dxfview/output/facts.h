@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "reader.h"
+#include "reading/reader.h"
 #include "records.h"
 
 namespace dxfview {

@@ -1,4 +1,4 @@
-#include "picture_file.h"
+#include "output/picture_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

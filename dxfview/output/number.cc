@@ -1,4 +1,4 @@
-#include "number.h"
+#include "output/number.h"
 
 #include <charconv>
 #include <cmath>

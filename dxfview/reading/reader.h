@@ -7,12 +7,13 @@
 
 #include <displist/displist.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "dxf_stream.h"
+#include "reading/dxf_stream.h"
 #include "records.h"
 
 namespace dxfview {
@@ -27,6 +28,7 @@ struct Layer {
 
 // Coordinates, sizes, scales and angles beyond this are taken as damage, not geometry.
 constexpr double kMaxMagnitude = 1e100;
+inline bool InRange(double v) { return std::isfinite(v) && std::fabs(v) <= kMaxMagnitude; }
 // The longest text the list stores whole.
 constexpr std::size_t kMaxText = 2047;
 

@@ -1,4 +1,4 @@
-#include "font.h"
+#include "frontend/font.h"
 
 namespace dxfview {
 namespace {

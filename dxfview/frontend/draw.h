@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
-#include "reader.h"
+#include "output/backend.h"
+#include "reading/reader.h"
 #include "records.h"
 
 namespace dxfview {

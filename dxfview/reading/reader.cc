@@ -1,11 +1,12 @@
-#include "reader.h"
+#include "reading/reader.h"
 
-#include "codepage.h"
-#include "extent.h"
-#include "groups.h"
-#include "mesh.h"
-#include "ocs.h"
-#include "spline.h"
+#include "frontend/extent.h"
+#include "frontend/mesh.h"
+#include "frontend/ocs.h"
+#include "frontend/spline.h"
+#include "reading/codepage.h"
+#include "reading/groups.h"
+#include "reading/tables.h"
 
 #include <dl_creationadapter.h>
 #include <dl_dxf.h>
@@ -34,16 +35,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-bool InRange(double v) {
-  return std::isfinite(v) && std::fabs(v) <= kMaxMagnitude;
-}
-
-// A layer's colour: negative for a layer that is off; anything but 1..255 is white (7).
-int LayerColour(int c) {
-  if (c < 0) c = c == INT_MIN ? 7 : -c;
-  return c >= 1 && c <= 255 ? c : 7;
-}
-
 // The value of an int group, or fallback when it is outside [lo, hi].
 int Within(int v, int lo, int hi, int fallback) {
   return v >= lo && v <= hi ? v : fallback;
@@ -52,9 +43,7 @@ int Within(int v, int lo, int hi, int fallback) {
 class Reader : public DL_CreationAdapter {
  public:
   Reader(DISPLIST& list, ReadResult& out, bool parser_extent)
-      : list_(list), out_(out), gather_(parser_extent) {
-    LayerIndex("0");
-  }
+      : list_(list), out_(out), tables_(out.layers), gather_(parser_extent) {}
 
   std::function<void(long)> progress;
   RecordsExtent appended{true};  // of the records appended
@@ -75,43 +64,22 @@ class Reader : public DL_CreationAdapter {
     if (tap_ != nullptr) tap_->Sync();
   }
 
-  // A layer is off when its colour is negative, frozen by its flag 1.
-  // Strings of R2004 and older are in the drawing's code page; later ones are UTF-8.
   void setVariableString(const std::string& key, const std::string& value, int) override {
-    if (key == "$ACADVER") utf8_ = value.compare("AC1021") >= 0;
-    if (key == "$DWGCODEPAGE") code_page_ = CodePage(value);
-    if (key == "$LWDISPLAY") weights_ = std::atoi(value.c_str()) != 0;
+    tables_.SetString(key, value);
   }
-  // Lineweights are drawn when the drawing displays them, as CAD does.
   void setVariableInt(const std::string& key, int value, int) override {
-    if (key == "$LWDISPLAY") weights_ = value != 0;
+    tables_.SetInt(key, value);
   }
-
-  void addLayer(const DL_LayerData& d) override {
-    Layer& layer = out_.layers[std::size_t(LayerIndex(d.name))];
-    layer.colour = LayerColour(attributes.getColor());
-    layer.hidden = attributes.getColor() < 0 || (d.flags & 1) != 0;
-    layer.linetype = LinetypeIndex(attributes.getLinetype());
-    layer.weight = attributes.getWidth();
-  }
-
-  // The linetypes' dashes, scaled by $LTSCALE, which the header gives first, go into the list
-  // with the pens that use them.
   void setVariableDouble(const std::string& key, double value, int) override {
-    if (!(value > 0) || !InRange(value)) return;
-    if (key == "$LTSCALE") ltscale_ = value;
-    if (key == "$DIMASZ") arrow_size_ = value;  // a leader's arrowhead, scaled by $DIMSCALE
-    if (key == "$DIMSCALE") dim_scale_ = value;
+    tables_.SetDouble(key, value);
+  }
+  void addLayer(const DL_LayerData& d) override {
+    tables_.AddLayer(d.name, attributes.getColor(), d.flags, attributes.getLinetype(),
+                     attributes.getWidth());
   }
   // dxflib hands over a linetype's dashes as it reads them, before the linetype itself.
-  void addLinetypeDash(double length) override {
-    if (dashes_.size() < 64) dashes_.push_back(length * ltscale_);
-  }
-  void addLinetype(const DL_LinetypeData& d) override {
-    const int index = LinetypeIndex(d.name);
-    if (index > 0) linetype_dashes_[index].swap(dashes_);
-    dashes_.clear();
-  }
+  void addLinetypeDash(double length) override { tables_.AddLinetypeDash(length); }
+  void addLinetype(const DL_LinetypeData& d) override { tables_.AddLinetype(d.name); }
   void addBlock(const DL_BlockData& d) override {
     ClosePoly();
     block_ = BlockIndex(d.name);
@@ -279,8 +247,8 @@ class Reader : public DL_CreationAdapter {
     Sync();
     poly_ocs_ = Ocs();
     const double scale =
-        d.dimScale != 1 && d.dimScale > 0 && InRange(d.dimScale) ? d.dimScale : dim_scale_;
-    const double own = groups_.last_arrow, size = own > 0 && InRange(own) ? own : arrow_size_;
+        d.dimScale != 1 && d.dimScale > 0 && InRange(d.dimScale) ? d.dimScale : tables_.dim_scale();
+    const double own = groups_.last_arrow, size = own > 0 && InRange(own) ? own : tables_.arrow_size();
     const bool on = !groups_.last.has(71) || groups_.last.integer(71) == 1;
     const double arrow = on ? size * scale : 0;
     Poly(0, 0, 0, InRange(arrow) ? arrow : 0);
@@ -425,7 +393,7 @@ class Reader : public DL_CreationAdapter {
   // The layer is looked up either way: an entity the list refused may be the first on it.
   Box& Extent() {
     if (paper_) return discard_ = Box();
-    if (out_.layers[std::size_t(LayerIndex(attributes.getLayer()))].hidden || !gather_)
+    if (EntityLayer().hidden || !gather_)
       return discard_ = Box();
     return in_block_ ? boxes_[block_] : out_.extent;
   }
@@ -434,35 +402,14 @@ class Reader : public DL_CreationAdapter {
   // inserts) are not made to none.
   bool Counts(const Box& box) const { return &box != &discard_; }
 
-  // DXF names are not case-sensitive.
-  static std::string Key(const std::string& name) {
-    std::string k = name;
-    for (char& c : k) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return k;
-  }
-  // A layer's index, a new one for a name not seen before. Entities on the same layer come in
-  // runs: the last name is remembered.
-  std::int32_t LayerIndex(const std::string& name) {
-    if (name == last_layer_name_ && last_layer_ >= 0) return last_layer_;
-    const auto it = layer_.emplace(Key(name), std::int32_t(out_.layers.size()));
-    if (it.second) out_.layers.push_back({name, 7, false});
-    last_layer_name_ = name;
-    return last_layer_ = it.first->second;
-  }
-  // A linetype's index: 0 for none, CONTINUOUS, BYBLOCK and BYLAYER (resolved by the caller);
-  // 1 to 255 for the others, in order of first sight.
-  int LinetypeIndex(const std::string& name) {
-    const std::string key = Key(name);
-    if (key.empty() || key == "CONTINUOUS" || key == "BYBLOCK" || key == "BYLAYER") return 0;
-    const auto it = linetype_.emplace(key, int(linetype_.size()) + 1);
-    return it.first->second <= 255 ? it.first->second : 0;
-  }
+  std::int32_t LayerIndex(const std::string& name) { return tables_.LayerIndex(name); }
+  Layer& EntityLayer() { return tables_.LayerNamed(attributes.getLayer()); }
   // The current entity's linetype, its layer's when BYLAYER.
   int EntityLinetype() {
     const std::string name = attributes.getLinetype();
-    if (name.empty() || Key(name) == "BYLAYER")
-      return out_.layers[std::size_t(LayerIndex(attributes.getLayer()))].linetype;
-    return LinetypeIndex(name);
+    if (name.empty() || Tables::Key(name) == "BYLAYER")
+      return EntityLayer().linetype;
+    return tables_.LinetypeIndex(name);
   }
   // The current entity's pen: its linetype, its own linetype scale and, when the drawing
   // displays lineweights, its lineweight (its layer's when BYLAYER; BYBLOCK and DEFAULT are
@@ -470,31 +417,27 @@ class Reader : public DL_CreationAdapter {
   // entity drawn with it; beyond 255 pens an entity is drawn continuous and thin.
   int EntityPen(unsigned char flags) {
     const int linetype = EntityLinetype();
-    int weight = weights_ ? attributes.getWidth() : 0;
-    if (weight == -1) weight = out_.layers[std::size_t(LayerIndex(attributes.getLayer()))].weight;
-    const double mm = weights_ && weight > 0 && weight <= 211 ? weight / 100.0 : 0;
+    int weight = tables_.weights() ? attributes.getWidth() : 0;
+    if (weight == -1) weight = EntityLayer().weight;
+    const double mm = tables_.weights() && weight > 0 && weight <= 211 ? weight / 100.0 : 0;
     const double own = attributes.getLinetypeScale();
     const double scale = linetype > 0 && own > 0 && InRange(own) ? own : 1;
     if (linetype == 0 && mm == 0) return 0;
-    const auto key = std::make_tuple(linetype, scale, mm);
-    const auto it = pens_.find(key);
-    if (it != pens_.end()) return it->second;
-    if (pens_.size() >= 255) return 0;
-    const int pen = int(pens_.size()) + 1;
-    const std::vector<double>& dashes = linetype_dashes_[linetype];
+    const Tables::PenKey key{linetype, scale, mm};
+    if (const int known = tables_.Pen(key)) return known;
+    const int pen = tables_.NextPen();
+    if (pen == 0) return 0;
+    const std::vector<double>& dashes = tables_.Dashes(linetype);
     if (Append(kLinetype, 0, flags & kInBlock, pen, double(dashes.size()), mm, 0, 0, 0, nullptr) <
         0)
       return 0;
     for (double length : dashes)
       if (Append(kLinetypeDash, 0, flags & kInBlock, length * scale, 0, 0, 0, 0, 0, nullptr) < 0)
         return 0;
-    pens_.emplace(key, pen);
+    tables_.KeepPen(key, pen);
     return pen;
   }
-  std::int32_t BlockIndex(const std::string& name) {
-    auto it = block_index_.emplace(Key(name), std::int32_t(block_index_.size()));
-    return it.first->second;
-  }
+  std::int32_t BlockIndex(const std::string& name) { return tables_.BlockIndex(name); }
 
   // Appends one record with the current entity's layer, colour and flags; returns its number,
   // or -1 when it stored nothing (numbers out of range, or the list failed).
@@ -509,7 +452,7 @@ class Reader : public DL_CreationAdapter {
     int colour = attributes.getColor();
     unsigned char flags = extra | (in_block_ ? kInBlock : 0);
     if (colour < 0 || colour > 255) flags |= kByLayer, colour = 0;  // 256: by layer
-    if (out_.layers[std::size_t(LayerIndex(attributes.getLayer()))].hidden) flags |= kHidden;
+    if (EntityLayer().hidden) flags |= kHidden;
     if (kind == kPoly) poly_colour_ = char(colour), poly_flags_ = flags;  // for its mesh edges
     const char linetype = Continues(kind) ? 0 : char(EntityPen(flags));
     std::string t = text;
@@ -552,8 +495,9 @@ class Reader : public DL_CreationAdapter {
     }
     if ((++out_.entities & 0x3fff) == 0 && progress) progress(out_.entities);
     std::string decoded;
-    if (text != nullptr && code_page_ != nullptr && !utf8_ && kind != kInsert && kind != kDimension)
-      text = &(decoded = FromCodePage(*text, code_page_));
+    const unsigned short* code_page = tables_.code_page();
+    if (text != nullptr && code_page != nullptr && kind != kInsert && kind != kDimension)
+      text = &(decoded = FromCodePage(*text, code_page));
     return Put(kind, v1, v2, v3, v4, v5,
                kind == kInsert || kind == kDimension ? link : LayerIndex(attributes.getLayer()),
                text ? *text : std::string(), text != nullptr, extra);
@@ -683,16 +627,7 @@ class Reader : public DL_CreationAdapter {
 
   DISPLIST& list_;
   ReadResult& out_;
-  std::map<std::string, std::int32_t> layer_, block_index_;  // by Key
-  std::map<std::string, int> linetype_;                      // by Key
-  double ltscale_ = 1;
-  double arrow_size_ = 0.18, dim_scale_ = 1;             // $DIMASZ, $DIMSCALE: their defaults
-  std::vector<double> dashes_;                           // of the linetype being read
-  std::map<int, std::vector<double>> linetype_dashes_;   // by index
-  std::map<std::tuple<int, double, double>, int> pens_;  // (linetype, scale, mm): its index
-  bool weights_ = false;                                 // $LWDISPLAY
-  std::string last_layer_name_;
-  std::int32_t last_layer_ = -1;
+  Tables tables_;
   Box discard_;
   Box* poly_box_ = &discard_;
   Ocs poly_ocs_;
@@ -704,8 +639,6 @@ class Reader : public DL_CreationAdapter {
   double hatch_x_ = 0, hatch_y_ = 0, c1x_ = 0, c1y_ = 0, c2x_ = 0, c2y_ = 0;
   SplineCurve spline_;
   bool in_spline_ = false;
-  const unsigned short* code_page_ = nullptr;
-  bool utf8_ = false;
   char poly_colour_ = 0;
   unsigned char poly_flags_ = 0;
   MeshEdges mesh_{[this](double x0, double y0, double x1, double y1) {

@@ -1,4 +1,4 @@
-#include "ocs.h"
+#include "frontend/ocs.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "colours.h"
+#include "frontend/colours.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,13 +1,13 @@
-#include "draw.h"
+#include "frontend/draw.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "colours.h"
-#include "font.h"
-#include "layout.h"
-#include "text.h"
+#include "frontend/colours.h"
+#include "frontend/font.h"
+#include "frontend/layout.h"
+#include "frontend/text.h"
 
 namespace dxfview {
 

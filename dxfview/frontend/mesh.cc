@@ -1,4 +1,4 @@
-#include "mesh.h"
+#include "frontend/mesh.h"
 
 #include <cstdlib>
 

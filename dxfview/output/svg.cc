@@ -1,14 +1,14 @@
-#include "svg.h"
+#include "output/svg.h"
 
 #include <charconv>
 #include <cmath>
 #include <string>
 
-#include "backend.h"
-#include "draw.h"
-#include "font.h"
-#include "number.h"
-#include "walks.h"
+#include "output/backend.h"
+#include "frontend/draw.h"
+#include "frontend/font.h"
+#include "output/number.h"
+#include "frontend/walks.h"
 
 namespace dxfview {
 namespace {

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "reader.h"
+#include "reading/reader.h"
 #include "records.h"
-#include "walks.h"
+#include "frontend/walks.h"
 
 namespace dxfview {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "reader.h"
+#include "reading/reader.h"
 #include "records.h"
 
 namespace dxfview {

@@ -1,9 +1,9 @@
-#include "layout.h"
+#include "frontend/layout.h"
 
 #include <cmath>
 
-#include "font.h"
-#include "text.h"
+#include "frontend/font.h"
+#include "frontend/text.h"
 
 namespace dxfview {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
+#include "output/backend.h"
 #include "records.h"
 
 namespace dxfview {
