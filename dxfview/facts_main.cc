@@ -7,9 +7,9 @@
 
 #include <cstdio>
 
+#include "frontend/walks.h"
 #include "output/facts.h"
 #include "reading/reader.h"
-#include "frontend/walks.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -17,12 +17,12 @@
 #include <functional>
 #include <string>
 
+#include "frontend/walks.h"
 #include "output/picture_file.h"
 #include "output/png_picture.h"
+#include "output/svg.h"
 #include "reading/reader.h"
 #include "reading/sample.h"
-#include "output/svg.h"
-#include "frontend/walks.h"
 
 namespace {
 

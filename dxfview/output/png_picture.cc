@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "output/backend.h"
 #include "frontend/draw.h"
 #include "frontend/font.h"
+#include "output/backend.h"
 
 namespace dxfview {
 namespace {

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <string>
 
-#include "output/backend.h"
 #include "frontend/draw.h"
 #include "frontend/font.h"
-#include "output/number.h"
 #include "frontend/walks.h"
+#include "output/backend.h"
+#include "output/number.h"
 
 namespace dxfview {
 namespace {

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "frontend/walks.h"
 #include "reading/reader.h"
 #include "records.h"
-#include "frontend/walks.h"
 
 namespace dxfview {
 

@@ -248,7 +248,8 @@ class Reader : public DL_CreationAdapter {
     poly_ocs_ = Ocs();
     const double scale =
         d.dimScale != 1 && d.dimScale > 0 && InRange(d.dimScale) ? d.dimScale : tables_.dim_scale();
-    const double own = groups_.last_arrow, size = own > 0 && InRange(own) ? own : tables_.arrow_size();
+    const double own = groups_.last_arrow,
+                 size = own > 0 && InRange(own) ? own : tables_.arrow_size();
     const bool on = !groups_.last.has(71) || groups_.last.integer(71) == 1;
     const double arrow = on ? size * scale : 0;
     Poly(0, 0, 0, InRange(arrow) ? arrow : 0);
@@ -393,8 +394,7 @@ class Reader : public DL_CreationAdapter {
   // The layer is looked up either way: an entity the list refused may be the first on it.
   Box& Extent() {
     if (paper_) return discard_ = Box();
-    if (EntityLayer().hidden || !gather_)
-      return discard_ = Box();
+    if (EntityLayer().hidden || !gather_) return discard_ = Box();
     return in_block_ ? boxes_[block_] : out_.extent;
   }
 
@@ -407,8 +407,7 @@ class Reader : public DL_CreationAdapter {
   // The current entity's linetype, its layer's when BYLAYER.
   int EntityLinetype() {
     const std::string name = attributes.getLinetype();
-    if (name.empty() || Tables::Key(name) == "BYLAYER")
-      return EntityLayer().linetype;
+    if (name.empty() || Tables::Key(name) == "BYLAYER") return EntityLayer().linetype;
     return tables_.LinetypeIndex(name);
   }
   // The current entity's pen: its linetype, its own linetype scale and, when the drawing

@@ -28,7 +28,9 @@ struct Layer {
 
 // Coordinates, sizes, scales and angles beyond this are taken as damage, not geometry.
 constexpr double kMaxMagnitude = 1e100;
-inline bool InRange(double v) { return std::isfinite(v) && std::fabs(v) <= kMaxMagnitude; }
+inline bool InRange(double v) {
+  return std::isfinite(v) && std::fabs(v) <= kMaxMagnitude;
+}
 // The longest text the list stores whole.
 constexpr std::size_t kMaxText = 2047;
 

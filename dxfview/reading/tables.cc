@@ -18,7 +18,9 @@ int LayerColour(int c) {
 
 }  // namespace
 
-Tables::Tables(std::vector<Layer>& layers) : layers_(layers) { LayerIndex("0"); }
+Tables::Tables(std::vector<Layer>& layers) : layers_(layers) {
+  LayerIndex("0");
+}
 
 std::string Tables::Key(const std::string& name) {
   std::string k = name;

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "reader.h"
+#include "frontend/walks.h"
+#include "output/svg.h"
+#include "reading/reader.h"
 #include "records.h"
-#include "svg.h"
-#include "walks.h"
 
 namespace dxfview {
 

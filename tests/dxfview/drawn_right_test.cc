@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "colours.h"
 #include "drawing.h"
-#include "font.h"
-#include "reader.h"
+#include "frontend/colours.h"
+#include "frontend/font.h"
+#include "frontend/walks.h"
+#include "output/svg.h"
+#include "reading/reader.h"
 #include "records.h"
-#include "svg.h"
-#include "walks.h"
 
 using namespace dxfview;
 

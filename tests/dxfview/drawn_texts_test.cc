@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "drawing.h"
-#include "font.h"
+#include "frontend/font.h"
 
 using namespace dxfview;
 

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "colours.h"
-#include "groups.h"
-#include "reader.h"
+#include "frontend/colours.h"
+#include "frontend/text.h"
+#include "frontend/walks.h"
+#include "output/svg.h"
+#include "reading/groups.h"
+#include "reading/reader.h"
+#include "reading/sample.h"
 #include "records.h"
-#include "sample.h"
-#include "svg.h"
-#include "text.h"
-#include "walks.h"
 
 using namespace dxfview;
 

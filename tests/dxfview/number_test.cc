@@ -1,5 +1,5 @@
 // G9 against the C library's "%.9g", byte for byte.
-#include "number.h"
+#include "output/number.h"
 
 #include <gtest/gtest.h>
 

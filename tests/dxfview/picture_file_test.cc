@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "picture_file.h"
+#include "output/picture_file.h"
 
 using dxfview::OpenPicture;
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dxf_stream.h"
+#include "reading/dxf_stream.h"
 #include "utf8.h"
 
 using namespace dxfview;

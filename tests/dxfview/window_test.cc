@@ -7,11 +7,11 @@
 #include <string>
 
 #include "drawing.h"
-#include "png_picture.h"
-#include "reader.h"
+#include "frontend/walks.h"
+#include "output/png_picture.h"
+#include "output/svg.h"
+#include "reading/reader.h"
 #include "records.h"
-#include "svg.h"
-#include "walks.h"
 
 using namespace dxfview;
 

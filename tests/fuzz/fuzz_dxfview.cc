@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "dxf_stream.h"
-#include "reader.h"
-#include "svg.h"
-#include "walks.h"
+#include "frontend/walks.h"
+#include "output/svg.h"
+#include "reading/dxf_stream.h"
+#include "reading/reader.h"
 
 namespace {
 
