@@ -145,16 +145,18 @@ bool EndsWith(const std::string& s, const char* tail) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // A reader of the summary that goes away (dxfview ... | head) must not end dxfview before
-  // the list has deleted its files: writes to it fail instead.
-  std::signal(SIGPIPE, SIG_IGN);
+// What the command line asks for.
+struct Options {
   std::string in, out = "out.svg";
-  bool check = false, select = false, copy = false, window = false;
+  bool check = false, select = false, copy = false, window = false, png = false;
   double win[4] = {0, 0, 0, 0}, move[2] = {0, 0}, view[4] = {0, 0, 0, 0};
-  int files = 0, want_w = 0, want_h = 0;
+  int want_w = 0, want_h = 0;
+};
+
+// Fills o from the command line; returns -1 to go on, or the exit status (--help, --version,
+// a wrong command line).
+int ParseOptions(int argc, char** argv, Options& o) {
+  int files = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--help") {
@@ -164,157 +166,185 @@ int main(int argc, char** argv) {
       std::printf("dxfview %s\n", DXFVIEW_VERSION);
       return kDrawn;
     } else if (a == "--check") {
-      check = true;
-    } else if (a == "--select" && i + 1 < argc && ParseNumbers(argv[i + 1], win, 4)) {
-      select = true, ++i;
-    } else if (a == "--copy" && i + 1 < argc && ParseNumbers(argv[i + 1], move, 2)) {
-      copy = true, ++i;
+      o.check = true;
+    } else if (a == "--select" && i + 1 < argc && ParseNumbers(argv[i + 1], o.win, 4)) {
+      o.select = true, ++i;
+    } else if (a == "--copy" && i + 1 < argc && ParseNumbers(argv[i + 1], o.move, 2)) {
+      o.copy = true, ++i;
     } else if (a == "--window" && i + 1 < argc) {
-      if (!ParseNumbers(argv[i + 1], view, 4) || !(view[2] > view[0]) || !(view[3] > view[1])) {
+      const double* v = o.view;
+      if (!ParseNumbers(argv[i + 1], o.view, 4) || !(v[2] > v[0]) || !(v[3] > v[1])) {
         std::fprintf(stderr, "dxfview: --window %s: want X0,Y0,X1,Y1 with X1 > X0 and Y1 > Y0\n%s",
                      argv[i + 1], kTry);
         return kUsage;
       }
-      window = true, ++i;
+      o.window = true, ++i;
     } else if (a == "--size" && i + 1 < argc) {
-      if (!ParseSize(argv[i + 1], &want_w, &want_h)) {
+      if (!ParseSize(argv[i + 1], &o.want_w, &o.want_h)) {
         std::fprintf(stderr, "dxfview: --size %s: want W or WxH, whole pixels from 1 to %d\n%s",
                      argv[i + 1], dxfview::kMaxPixels, kTry);
         return kUsage;
       }
       ++i;
     } else if ((a.empty() || a[0] != '-' || a == "-") && files < 2) {
-      (files++ == 0 ? in : out) = a;
+      (files++ == 0 ? o.in : o.out) = a;
     } else {
       std::fprintf(stderr, "dxfview: %s: %s\n%s", a.c_str(),
                    files == 2 && a[0] != '-' ? "one file too many" : "not understood", kTry);
       return kUsage;
     }
   }
-  if (in.empty() && files > 0) {
+  if (o.in.empty() && files > 0) {
     std::fprintf(stderr, "dxfview: an empty drawing name\n");
     return kUsage;
   }
-  const bool png = EndsWith(out, ".png");
-  if (!png && !EndsWith(out, ".svg")) {
+  o.png = EndsWith(o.out, ".png");
+  if (!o.png && !EndsWith(o.out, ".svg")) {
     std::fprintf(stderr, "dxfview: %s: unknown kind of picture; the name ends in .svg or .png\n",
-                 out.c_str());
+                 o.out.c_str());
     return kUsage;
   }
-  std::string sample;
-  if (in.empty() || in == "-") {
+  return -1;
+}
+
+// What one run did, step by step, for the summary.
+struct Run {
+  std::string sample;  // the sample drawing's file, when the sample is read
+  Viewer list;
+  FILE* picture = nullptr;
+  dxfview::ReadResult read;
+  dxfview::Counts walked, selected, copied, drawn;
+  dxfview::Box extent;        // of the drawing as read
+  dxfview::Box bounds;        // the extent and the texts' boxes: what the picture shows
+  dxfview::Box shown;         // the extent with the copies
+  dxfview::Box shown_bounds;  // the bounds with the copies
+  double t_read = 0, t_extent = 0, t_select = 0, t_copy = 0, t_render = 0;
+  bool written = true;
+};
+
+// Reads the drawing into the list; returns -1 to go on, or the exit status when nothing can be
+// drawn.
+int ReadDrawing(Options& o, Run& r) {
+  if (o.in.empty() || o.in == "-") {
     const char* tmp = std::getenv("TMPDIR");
-    sample = std::string(tmp && *tmp ? tmp : "/tmp") + "/dxfview-sample-" +
-             std::to_string(getpid()) + ".dxf";
-    if (!dxfview::WriteSample(sample)) {
-      std::fprintf(stderr, "dxfview: cannot write the sample drawing %s\n", sample.c_str());
+    r.sample = std::string(tmp && *tmp ? tmp : "/tmp") + "/dxfview-sample-" +
+               std::to_string(getpid()) + ".dxf";
+    if (!dxfview::WriteSample(r.sample)) {
+      std::fprintf(stderr, "dxfview: cannot write the sample drawing %s\n", r.sample.c_str());
       return kFailed;
     }
-    in = sample;
+    o.in = r.sample;
   }
-
-  Viewer list;
-  if (list.GetErr() != DL_OK) {
-    std::fprintf(stderr, "dxfview: cannot make the display list: error %d\n", list.GetErr());
+  if (r.list.GetErr() != DL_OK) {
+    std::fprintf(stderr, "dxfview: cannot make the display list: error %d\n", r.list.GetErr());
     return kFailed;
   }
   // Opened before the drawing is read: a large one takes a while to learn the picture cannot
   // be written.
-  FILE* picture = dxfview::OpenPicture(out.c_str());
-  if (picture == nullptr) {
+  r.picture = dxfview::OpenPicture(o.out.c_str());
+  if (r.picture == nullptr) {
     const int e = errno;
-    if (!sample.empty()) std::remove(sample.c_str());
-    std::fprintf(stderr, "dxfview: cannot write %s: %s\n", out.c_str(), std::strerror(e));
+    if (!r.sample.empty()) std::remove(r.sample.c_str());
+    std::fprintf(stderr, "dxfview: cannot write %s: %s\n", o.out.c_str(), std::strerror(e));
     return kFailed;
   }
-  auto t0 = Clock::now();
-  dxfview::ReadResult read = dxfview::ReadDxf(in, list, ReadingProgress(), check);
-  const double t_read = Seconds(t0);
+  const auto t0 = Clock::now();
+  r.read = dxfview::ReadDxf(o.in, r.list, ReadingProgress(), o.check);
+  r.t_read = Seconds(t0);
   EndProgress();
-  if (!sample.empty()) std::remove(sample.c_str());
-  if (!read.ok) {
-    std::fclose(picture);
-    std::remove(out.c_str());
-    std::fprintf(stderr, "dxfview: %s: %s\n", in.c_str(), read.problem.c_str());
+  if (!r.sample.empty()) std::remove(r.sample.c_str());
+  if (!r.read.ok) {
+    std::fclose(r.picture);
+    std::remove(o.out.c_str());
+    std::fprintf(stderr, "dxfview: %s: %s\n", o.in.c_str(), r.read.problem.c_str());
     return kFailed;
   }
+  return -1;
+}
 
+// The walks before the picture: the extent, the selection, the copies.
+void Walk(const Options& o, Run& r) {
   // The extent as the records were appended is what a walk of the list would find; --check
   // walks the list to see that it does.
-  dxfview::Counts walked;
-  t0 = Clock::now();
-  dxfview::Box bounds;  // the extent and the texts' boxes: what the picture shows
-  dxfview::Box extent;
-  if (read.appended_known && !check) {
-    extent = read.appended_extent, bounds = read.appended_bounds;
-    walked.records = read.records, walked.entities = read.appended_entities;
+  auto t0 = Clock::now();
+  if (r.read.appended_known && !o.check) {
+    r.extent = r.read.appended_extent, r.bounds = r.read.appended_bounds;
+    r.walked.records = r.read.records, r.walked.entities = r.read.appended_entities;
   } else {
-    extent = dxfview::Extent(list, &walked, ProgressFor("extent", read.records), &bounds);
+    r.extent = dxfview::Extent(r.list, &r.walked, ProgressFor("extent", r.read.records), &r.bounds);
   }
-  const double t_extent = Seconds(t0);
+  r.t_extent = Seconds(t0);
   EndProgress();
 
-  dxfview::Counts selected, copied;
-  double t_select = 0, t_copy = 0;
-  if (select) {
+  if (o.select) {
     t0 = Clock::now();
     dxfview::Box w;
-    w.Add(win[0], win[1]), w.Add(win[2], win[3]);
-    selected = dxfview::Select(list, w, ProgressFor("select", read.records));
-    t_select = Seconds(t0);
+    w.Add(o.win[0], o.win[1]), w.Add(o.win[2], o.win[3]);
+    r.selected = dxfview::Select(r.list, w, ProgressFor("select", r.read.records));
+    r.t_select = Seconds(t0);
   }
-  if (copy) {
+  if (o.copy) {
     t0 = Clock::now();
-    copied = dxfview::CopySelected(list, move[0], move[1], ProgressFor("copy", read.records));
-    t_copy = Seconds(t0);
+    r.copied =
+        dxfview::CopySelected(r.list, o.move[0], o.move[1], ProgressFor("copy", r.read.records));
+    r.t_copy = Seconds(t0);
   }
   // The copies extend the drawing.
   dxfview::Counts after;
-  dxfview::Box shown_bounds = bounds;
-  const dxfview::Box shown = copy ? dxfview::Extent(list, &after, nullptr, &shown_bounds) : extent;
+  r.shown_bounds = r.bounds;
+  r.shown = o.copy ? dxfview::Extent(r.list, &after, nullptr, &r.shown_bounds) : r.extent;
+}
 
-  t0 = Clock::now();
+// The last walk: the picture, written and closed.
+void RenderPicture(const Options& o, Run& r) {
+  const auto t0 = Clock::now();
   dxfview::Box part;
-  if (window) part.Add(view[0], view[1]), part.Add(view[2], view[3]);
-  const auto progress = ProgressFor("render", read.records + copied.records);
-  dxfview::Counts drawn;
-  bool written = true;
-  if (png) {
+  if (o.window) part.Add(o.view[0], o.view[1]), part.Add(o.view[2], o.view[3]);
+  const auto progress = ProgressFor("render", r.read.records + r.copied.records);
+  if (o.png) {
     int w, h;
-    dxfview::PictureSize(shown_bounds, window ? &part : nullptr, want_w, want_h, &w, &h);
-    const dxfview::PngResult r = dxfview::RenderPng(
-        list, read.layers, shown_bounds, window ? &part : nullptr, w, h, picture, progress);
-    drawn = r.counts;
-    if (!r.error.empty()) {
+    dxfview::PictureSize(r.shown_bounds, o.window ? &part : nullptr, o.want_w, o.want_h, &w, &h);
+    const dxfview::PngResult png =
+        dxfview::RenderPng(r.list, r.read.layers, r.shown_bounds, o.window ? &part : nullptr, w, h,
+                           r.picture, progress);
+    r.drawn = png.counts;
+    if (!png.error.empty()) {
       EndProgress();
-      std::fprintf(stderr, "dxfview: %s: %s\n", out.c_str(), r.error.c_str());
-      written = false;
+      std::fprintf(stderr, "dxfview: %s: %s\n", o.out.c_str(), png.error.c_str());
+      r.written = false;
     }
   } else {
-    drawn = dxfview::Render(list, read.layers, shown, picture, progress, window ? &part : nullptr,
-                            &shown_bounds);
+    r.drawn = dxfview::Render(r.list, r.read.layers, r.shown, r.picture, progress,
+                              o.window ? &part : nullptr, &r.shown_bounds);
   }
   // A write that failed on the way (a full disk) leaves the error flag, which fclose ignores.
-  written = !std::ferror(picture) && written;
-  written = std::fclose(picture) == 0 && written;
-  const double t_render = Seconds(t0);
+  r.written = !std::ferror(r.picture) && r.written;
+  r.written = std::fclose(r.picture) == 0 && r.written;
+  r.picture = nullptr;
+  r.t_render = Seconds(t0);
   EndProgress();
+}
 
+// What the run did, on stdout, and what went wrong, on stderr; returns the exit status.
+int Summary(const Options& o, Run& r) {
+  const dxfview::ReadResult& read = r.read;
   rusage ru;
   getrusage(RUSAGE_SELF, &ru);
-  std::printf("drawing         %s\n", sample.empty() ? in.c_str() : "(built-in sample)");
+  std::printf("drawing         %s\n", r.sample.empty() ? o.in.c_str() : "(built-in sample)");
   std::printf("entities        %ld read and stored (%ld blocks)", read.entities, read.blocks);
   for (const auto& [kind, n] : read.skipped) std::printf(", %s %ld skipped", kind.c_str(), n);
   long paper = 0;
   for (const auto& kind : read.paper) paper += kind.second;
   if (paper > 0) std::printf(", %ld in paper space left out", paper);
   std::printf("\nrecords         %ld in %ld groups; %ld text bytes in %ld blocks\n",
-              walked.records + copied.copies, list.Groups(), read.text_bytes, list.Blocks());
-  std::printf("walked          %ld entities (%ld drawn)\n", walked.entities, drawn.entities);
-  if (select) std::printf("selected        %ld entities\n", selected.selected);
-  if (copy) std::printf("copied          %ld entities\n", copied.copies);
-  std::printf("temporary files group %lld bytes, text %lld bytes\n", list.GroupFileBytes(),
-              list.TextFileBytes());
+              r.walked.records + r.copied.copies, r.list.Groups(), read.text_bytes,
+              r.list.Blocks());
+  std::printf("walked          %ld entities (%ld drawn)\n", r.walked.entities, r.drawn.entities);
+  if (o.select) std::printf("selected        %ld entities\n", r.selected.selected);
+  if (o.copy) std::printf("copied          %ld entities\n", r.copied.copies);
+  std::printf("temporary files group %lld bytes, text %lld bytes\n", r.list.GroupFileBytes(),
+              r.list.TextFileBytes());
+  const dxfview::Box& extent = r.extent;
   if (extent.empty())
     std::printf("extent          none\n");
   else
@@ -323,10 +353,10 @@ int main(int argc, char** argv) {
   std::printf(
       "time            read %.3f s, extent %.3f s, select %.3f s, copy %.3f s, "
       "render %.3f s\n",
-      t_read, t_extent, t_select, t_copy, t_render);
+      r.t_read, r.t_extent, r.t_select, r.t_copy, r.t_render);
   std::printf("peak memory     %ld KB\n", ru.ru_maxrss);
-  std::printf("wrote           %s\n", out.c_str());
-  const char* name = sample.empty() ? in.c_str() : "sample";
+  std::printf("wrote           %s\n", o.out.c_str());
+  const char* name = r.sample.empty() ? o.in.c_str() : "sample";
   if (read.texts_cut > 0) {
     std::printf("texts cut       %ld longer than 2047 bytes\n", read.texts_cut);
     std::fprintf(stderr, "dxfview: %s: %ld texts longer than 2047 bytes, cut to 2047\n", name,
@@ -351,22 +381,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dxfview: %s: %s\n", name, read.problem.c_str());
   }
 
-  const int list_err = list.GetErr() == DL_ERR_TEXTCUT ? DL_OK : list.GetErr();
+  const int list_err = r.list.GetErr() == DL_ERR_TEXTCUT ? DL_OK : r.list.GetErr();
   int rc = read.problem.empty() && read.left_out == 0 ? kDrawn : kPartial;
-  if (!written || list_err != DL_OK || read.list_error != DL_OK) rc = kFailed;
-  if (!written) std::fprintf(stderr, "dxfview: cannot write %s\n", out.c_str());
+  if (!r.written || list_err != DL_OK || read.list_error != DL_OK) rc = kFailed;
+  if (!r.written) std::fprintf(stderr, "dxfview: cannot write %s\n", o.out.c_str());
   if (read.list_error != DL_OK || list_err != DL_OK) {
     const int e = read.list_error != DL_OK ? read.list_error : list_err;
     std::printf("list failure    %d\n", e);
     std::fprintf(stderr, "dxfview: the display list failed (error %d): the drawing is incomplete\n",
                  e);
   }
-  if (check) {
+  if (o.check) {
     const dxfview::Box& p = read.extent;
     auto same = [](double a, double b) {
       return (std::isinf(a) && std::isinf(b)) || std::fabs(a - b) <= 1e-9 * (1 + std::fabs(a));
     };
-    const bool ok = walked.entities == read.entities && same(extent.x0, p.x0) &&
+    const bool ok = r.walked.entities == read.entities && same(extent.x0, p.x0) &&
                     same(extent.y0, p.y0) && same(extent.x1, p.x1) && same(extent.y1, p.y1);
     if (p.empty())
       std::printf("parser extent   none\n");
@@ -376,4 +406,19 @@ int main(int argc, char** argv) {
     if (!ok) rc = kFailed;
   }
   return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A reader of the summary that goes away (dxfview ... | head) must not end dxfview before
+  // the list has deleted its files: writes to it fail instead.
+  std::signal(SIGPIPE, SIG_IGN);
+  Options options;
+  if (const int rc = ParseOptions(argc, argv, options); rc >= 0) return rc;
+  Run run;
+  if (const int rc = ReadDrawing(options, run); rc >= 0) return rc;
+  Walk(options, run);
+  RenderPicture(options, run);
+  return Summary(options, run);
 }
