@@ -1,3 +1,7 @@
+// The second stage, the frontend: takes the records in the display list and gives the picture's
+// primitives (draw.h, through a Backend) and the walks before it: extent, selection, copies.
+// The geometry it needs (OCS, splines, meshes, bulges, text layout and the face) lives here.
+//
 // What dxfview does with the display list once the drawing is in it: every step is a walk.
 #ifndef DXFVIEW_WALKS_H_
 #define DXFVIEW_WALKS_H_

@@ -1,3 +1,6 @@
+// The third stage, the outputs: take the primitives the frontend draws and give a picture file,
+// one Backend for each format (svg.h, png_picture.h), written through picture_file.h.
+//
 // What a picture of a drawing is made of: the few primitives that the records become (draw.h),
 // which each output format (SVG, PNG) draws its own way. Coordinates are drawing units.
 #ifndef DXFVIEW_BACKEND_H_

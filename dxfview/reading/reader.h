@@ -1,3 +1,6 @@
+// The first stage, reading: takes a DXF file (or the built-in sample) and gives the records of
+// records.h, appended to a display list, with the layers and counts the later stages need.
+//
 // Reads a DXF drawing with dxflib, through DxfStream, and appends its entities to a display list
 // in file order. Entities whose numbers are not finite or beyond kMaxMagnitude are left out (and
 // counted), so that no arithmetic on them overflows; texts longer than the list keeps are cut
