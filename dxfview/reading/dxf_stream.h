@@ -37,23 +37,9 @@
 #include <string>
 #include <vector>
 
+#include "reading/dxf/tokenizer.h"  // Outcome
+
 namespace dxfview {
-
-enum class Outcome {
-  kWhole,       // read to 0 EOF
-  kEndedEarly,  // the file ended before 0 EOF
-  kDamaged,     // a line where a group code belongs is not one
-  kTooLarge,    // an entity larger than the stream holds
-  kReadError,   // the file could not be read on
-  kNotDxf,      // nothing of it is a DXF drawing (empty, text, bytes)
-  kBinary,      // a binary DXF drawing
-  kUnreadable,  // not a readable regular file, or not readable from its start
-};
-
-// True when nothing of the drawing could be read.
-inline bool Fatal(Outcome o) {
-  return o == Outcome::kNotDxf || o == Outcome::kBinary || o == Outcome::kUnreadable;
-}
 
 class DxfStream : public std::streambuf {
  public:
