@@ -375,6 +375,8 @@ int Summary(const Options& o, Run& r) {
         stderr,
         "dxfview: %s: %ld entities or vertices left out: numbers beyond 1e100 or not numbers\n",
         name, read.left_out);
+    if (!read.first_not_number.empty())
+      std::fprintf(stderr, "dxfview: %s: %s\n", name, read.first_not_number.c_str());
   }
   if (!read.problem.empty()) {
     std::printf("incomplete      %s\n", read.problem.c_str());

@@ -5,11 +5,8 @@
 #include "frontend/ocs.h"
 #include "frontend/spline.h"
 #include "reading/codepage.h"
-#include "reading/groups.h"
+#include "reading/dxf/parser.h"
 #include "reading/tables.h"
-
-#include <dl_creationadapter.h>
-#include <dl_dxf.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,7 +37,7 @@ int Within(int v, int lo, int hi, int fallback) {
   return v >= lo && v <= hi ? v : fallback;
 }
 
-class Reader : public DL_CreationAdapter {
+class Reader : public dxf::Handler {
  public:
   Reader(DISPLIST& list, ReadResult& out, bool parser_extent)
       : list_(list), out_(out), tables_(out.layers), gather_(parser_extent) {}
@@ -49,19 +46,17 @@ class Reader : public DL_CreationAdapter {
   RecordsExtent appended{true};  // of the records appended
   bool text_cut_ = false;
 
-  void processCodeValuePair(unsigned int code, const std::string& value) override {
-    groups_.Take(code, value);
-    // dxflib hands over no face record of a polyface mesh (a VERTEX of flags 128 without 64):
-    // it is taken from its groups once they are all in.
-    if (code == 0 && groups_.last_vertex && mesh_.active()) {
-      const int flags = groups_.last.integer(70);
-      if ((flags & 128) && !(flags & 64)) MeshVertex(0, 0);
-    }
+  // A polyface mesh's face record (a VERTEX of flags 128 without 64): its indices are its
+  // groups.
+  void addFaceRecord() override {
+    if (mesh_.active()) MeshVertex(0, 0);
   }
-  // Read from a stream, the pairs come through a tap: the reader takes those read by now.
-  void SetTap(DxfStream* tap) { tap_ = tap; }
-  void Sync() {
-    if (tap_ != nullptr) tap_->Sync();
+  void leftOut(const std::string& kind, long line, long bad_line, std::string_view text) override {
+    ++out_.left_out;
+    if (out_.not_numbers++ == 0)
+      out_.first_not_number = "line " + std::to_string(bad_line) + " holds \"" + std::string(text) +
+                              "\" where a number belongs: the " + kind + " that begins at line " +
+                              std::to_string(line) + " is left out";
   }
 
   void setVariableString(const std::string& key, const std::string& value, int) override {
@@ -73,14 +68,14 @@ class Reader : public DL_CreationAdapter {
   void setVariableDouble(const std::string& key, double value, int) override {
     tables_.SetDouble(key, value);
   }
-  void addLayer(const DL_LayerData& d) override {
+  void addLayer(const dxf::LayerData& d) override {
     tables_.AddLayer(d.name, attributes.getColor(), d.flags, attributes.getLinetype(),
                      attributes.getWidth());
   }
-  // dxflib hands over a linetype's dashes as it reads them, before the linetype itself.
+  // A linetype's dashes come before the linetype itself.
   void addLinetypeDash(double length) override { tables_.AddLinetypeDash(length); }
-  void addLinetype(const DL_LinetypeData& d) override { tables_.AddLinetype(d.name); }
-  void addBlock(const DL_BlockData& d) override {
+  void addLinetype(const dxf::LinetypeData& d) override { tables_.AddLinetype(d.name); }
+  void addBlock(const dxf::BlockData& d) override {
     ClosePoly();
     block_ = BlockIndex(d.name);
     in_block_ = true;
@@ -99,13 +94,13 @@ class Reader : public DL_CreationAdapter {
     in_block_ = false;
   }
 
-  void addLine(const DL_LineData& d) override {
+  void addLine(const dxf::LineData& d) override {
     if (Entity(kLine, d.x1, d.y1, d.x2, d.y2, 0) < 0) return;
     Extent().Add(d.x1, d.y1);
     Extent().Add(d.x2, d.y2);
   }
   // Arcs and circles lie in their OCS: seen from above, a mirrored one turns the other way.
-  void addArc(const DL_ArcData& d) override {
+  void addArc(const dxf::ArcData& d) override {
     const Ocs ocs = Extrusion();
     double cx, cy;
     ocs.ToWorld(d.cx, d.cy, d.cz, &cx, &cy);
@@ -124,7 +119,7 @@ class Reader : public DL_CreationAdapter {
     if (Entity(kArc, cx, cy, d.radius, a0, a1) < 0) return;
     if (Box& box = Extent(); Counts(box)) box.AddArc(cx, cy, d.radius, a0, a1);
   }
-  void addCircle(const DL_CircleData& d) override {
+  void addCircle(const dxf::CircleData& d) override {
     double cx, cy;
     const Ocs ocs = Extrusion();
     ocs.ToWorld(d.cx, d.cy, d.cz, &cx, &cy);
@@ -139,7 +134,7 @@ class Reader : public DL_CreationAdapter {
     Extent().AddCircle(cx, cy, d.radius);
   }
   // An ellipse's points are the world's; a mirrored extrusion runs its parameter backwards.
-  void addEllipse(const DL_EllipseData& d) override {
+  void addEllipse(const dxf::EllipseData& d) override {
     if (!InRange(d.angle1) || !InRange(d.angle2)) return Skip();
     const Ocs ocs = Extrusion();
     if (!ocs.Upright()) {  // tilted: its minor axis, extrusion x major, seen from above
@@ -156,7 +151,7 @@ class Reader : public DL_CreationAdapter {
     Put(kEllipseEnd, t0, t1, 0, 0, 0, owner);
     if (Box& box = Extent(); Counts(box)) box.AddEllipse(d.cx, d.cy, d.mx, d.my, d.ratio, t0, t1);
   }
-  void addPoint(const DL_PointData& d) override {
+  void addPoint(const dxf::PointData& d) override {
     if (Entity(kPoint, d.x, d.y, 0, 0, 0) < 0) return;
     Extent().Add(d.x, d.y);
   }
@@ -174,33 +169,29 @@ class Reader : public DL_CreationAdapter {
     if (Box& box = Extent(); Counts(box)) box.AddEllipse(cx, cy, e.mx, e.my, ratio, s0, s1);
   }
   // SOLID and TRACE corners are in their OCS, a 3DFACE's in the world.
-  void addSolid(const DL_SolidData& d) override { Corners(InWorld(d)); }
-  void addTrace(const DL_TraceData& d) override { Corners(InWorld(d)); }
+  void addSolid(const dxf::SolidData& d) override { Corners(InWorld(d)); }
+  void addTrace(const dxf::TraceData& d) override { Corners(InWorld(d)); }
   // Its projection on the XY plane: four edges, those group 70 hides left out.
-  void add3dFace(const DL_3dFaceData& d) override {
-    Sync();
-    Corners(d, kFace, groups_.last.integer(70) & 15);
-  }
+  void add3dFace(const dxf::FaceData& d) override { Corners(d, kFace, groups->integer(70) & 15); }
 
   // Polylines (LWPOLYLINE, POLYLINE), splines (as their control polygon) and leaders: a head
   // record, then one record per vertex.
   // A 2D polyline's vertices are in its OCS (3D polylines and meshes, flags 8, 16 and 64, are in
   // the world's); the vertices come after it, with extrusions of their own.
-  void addPolyline(const DL_PolylineData& d) override {
-    Sync();
+  void addPolyline(const dxf::PolylineData& d) override {
     poly_ocs_ = (d.flags & (8 | 16 | 64)) ? Ocs() : Extrusion();
     poly_z_ = (d.flags & (8 | 16 | 64)) ? 0 : getExtrusion()->getElevation();
     const bool mesh = (d.flags & (16 | 64)) != 0;
     // A width the whole polyline keeps: an LWPOLYLINE's constant width (43), or start and end
     // widths (40, 41) that do not change; one that changes along the polyline is not drawn.
-    const Groups& g = groups_.last;
+    const dxf::Groups& g = *groups;
     double width = g.value(43);
     if (!g.has(43) && g.has(40) && !g.varies(40) && !g.varies(41) &&
         g.value(41, g.value(40)) == g.value(40))
       width = g.value(40);
     Poly(double(d.number), (d.flags & 1) && !mesh ? kClosed : 0, width > 0 ? width : 0);
     // An LWPOLYLINE's vertices come with it, a POLYLINE's after it.
-    lw_vertex_ = groups_.last_lw ? 0 : -1;
+    lw_vertex_ = d.lightweight ? 0 : -1;
     poly_w0_ = lw_vertex_ < 0 ? g.value(40) : 0, poly_w1_ = lw_vertex_ < 0 ? g.value(41) : 0;
     // A mesh is drawn as its edges: its head, then one record per edge.
     if (d.flags & 16)
@@ -208,8 +199,7 @@ class Reader : public DL_CreationAdapter {
     else if (d.flags & 64)
       mesh_.StartFaces();
   }
-  void addVertex(const DL_VertexData& d) override {
-    Sync();
+  void addVertex(const dxf::VertexData& d) override {
     if (mesh_.active()) return MeshVertex(d.x, d.y);
     double x = d.x, y = d.y;
     if (!poly_ocs_.Upright() || poly_ocs_.Mirrored()) poly_ocs_.ToWorld(d.x, d.y, poly_z_, &x, &y);
@@ -217,58 +207,53 @@ class Reader : public DL_CreationAdapter {
     // POLYLINE's defaults.
     double w0 = poly_w0_, w1 = poly_w1_;
     if (lw_vertex_ >= 0) {
-      const auto& widths = groups_.last_widths;
-      if (std::size_t(lw_vertex_) < widths.size())
-        w0 = widths[std::size_t(lw_vertex_)].first, w1 = widths[std::size_t(lw_vertex_)].second;
+      const auto& w = *widths;
+      if (std::size_t(lw_vertex_) < w.size())
+        w0 = w[std::size_t(lw_vertex_)].first, w1 = w[std::size_t(lw_vertex_)].second;
       ++lw_vertex_;
     } else {
-      w0 = groups_.last.value(40, w0), w1 = groups_.last.value(41, w1);
+      w0 = groups->value(40, w0), w1 = groups->value(41, w1);
     }
     Vertex(x, y, poly_ocs_.Mirrored() ? -d.bulge : d.bulge, w0, w1);
   }
   // A spline's points are the world's; it is drawn as its curve once all of them are in.
-  void addSpline(const DL_SplineData& d) override {
+  void addSpline(const dxf::SplineData& d) override {
     Poly(double(d.nControl), kSpline);
     spline_.Start(int(d.degree));
     in_spline_ = true;
   }
-  void addControlPoint(const DL_ControlPointData& d) override {
+  void addControlPoint(const dxf::ControlPointData& d) override {
     if (in_spline_) spline_.Control(d.x, d.y, d.w);
   }
-  void addKnot(const DL_KnotData& d) override {
+  void addKnot(const dxf::KnotData& d) override {
     if (in_spline_) spline_.Knot(d.k);
   }
-  void addFitPoint(const DL_FitPointData& d) override {
+  void addFitPoint(const dxf::FitPointData& d) override {
     if (in_spline_) spline_.Fit(d.x, d.y);
   }
   // Its arrowhead (on unless its flag 71 says not) as large as the drawing's dimensions make
   // theirs, or as the leader's own overrides say.
-  void addLeader(const DL_LeaderData& d) override {
-    Sync();
+  void addLeader(const dxf::LeaderData& d) override {
     poly_ocs_ = Ocs();
     const double scale =
         d.dimScale != 1 && d.dimScale > 0 && InRange(d.dimScale) ? d.dimScale : tables_.dim_scale();
-    const double own = groups_.last_arrow,
-                 size = own > 0 && InRange(own) ? own : tables_.arrow_size();
-    const bool on = !groups_.last.has(71) || groups_.last.integer(71) == 1;
+    const double own = xdata_arrow, size = own > 0 && InRange(own) ? own : tables_.arrow_size();
+    const bool on = !groups->has(71) || groups->integer(71) == 1;
     const double arrow = on ? size * scale : 0;
     Poly(0, 0, 0, InRange(arrow) ? arrow : 0);
   }
-  void addLeaderVertex(const DL_LeaderVertexData& d) override { Vertex(d.x, d.y, 0); }
+  void addLeaderVertex(const dxf::LeaderVertexData& d) override { Vertex(d.x, d.y, 0); }
 
-  void addText(const DL_TextData& d) override { Text(d); }
-  void addAttribute(const DL_AttributeData& d) override { Text(d); }
+  void addText(const dxf::TextData& d) override { Text(d); }
+  void addAttribute(const dxf::AttributeData& d) override { Text(d); }
   void addMTextChunk(const std::string& text) override {
     if (mtext_.size() <= kMaxText) mtext_ += text;  // beyond that it is cut anyway
   }
-  void addMText(const DL_MTextData& d) override {
+  void addMText(const dxf::MTextData& d) override {
     const std::string text = mtext_ + d.text;
     mtext_.clear();
-    // The angle dxflib hands over cannot be trusted: group 50 is converted or not depending on
-    // a member it leaves unset, and the direction vector (group 11) loses its quadrant. The
-    // file's own groups decide: the vector when there is one, else group 50 in degrees.
-    Sync();
-    const Groups& g = groups_.last;
+    // Its direction: the vector (group 11) when there is one, else group 50 in degrees.
+    const dxf::Groups& g = *groups;
     const double deg =
         g.has(11) || g.has(21) ? std::atan2(g.value(21), g.value(11)) * 180 / kPi : g.value(50);
     // Its point and direction are the world's; a mirrored extrusion turns it upside down.
@@ -281,7 +266,7 @@ class Reader : public DL_CreationAdapter {
   // An insert, then its grid (one copy unless a MINSERT) and its layer.
   // An insert lies in its OCS: mirrored, it is the insert seen in a mirror in the y axis, at
   // the mirrored point, turned the other way, its x scale and column spacing negated.
-  void addInsert(const DL_InsertData& d) override {
+  void addInsert(const dxf::InsertData& d) override {
     const Ocs ocs = Extrusion();
     const double m = ocs.Mirrored() ? -1 : 1, sx = m * d.sx, deg = ocs.Angle(d.angle);
     const double rot = ocs.Mirrored() ? deg - 180 : deg, col_sp = m * d.colSp;
@@ -299,15 +284,15 @@ class Reader : public DL_CreationAdapter {
                                       rows, col_sp, d.rowSp));
   }
 
-  void addXLine(const DL_XLineData&) override { NotDrawn("XLINE"); }
-  void addRay(const DL_RayData&) override { NotDrawn("RAY"); }
+  void addXLine(const dxf::XLineData&) override { NotDrawn("XLINE"); }
+  void addRay(const dxf::RayData&) override { NotDrawn("RAY"); }
   // A hatch: a solid one filled, a pattern's boundary drawn. Its loops and edges follow.
-  void addHatch(const DL_HatchData& d) override {
+  void addHatch(const dxf::HatchData& d) override {
     hatch_ = Entity(kHatch, d.solid ? 1 : 0, 0, 0, 0, 0);
     hatch_box_ = &Extent();
   }
-  void addHatchLoop(const DL_HatchLoopData&) override { loop_open_ = false; }
-  void addHatchEdge(const DL_HatchEdgeData& d) override {
+  void addHatchLoop(const dxf::HatchLoopData&) override { loop_open_ = false; }
+  void addHatchEdge(const dxf::HatchEdgeData& d) override {
     if (hatch_ < 0) return;
     constexpr double kTurn = 2 * kPi;
     switch (d.type) {
@@ -375,18 +360,8 @@ class Reader : public DL_CreationAdapter {
         break;
     }
   }
-  void addImage(const DL_ImageData&) override { NotDrawn("IMAGE"); }
-  void addDimAlign(const DL_DimensionData&, const DL_DimAlignedData&) override { Dimension(); }
-  void addDimLinear(const DL_DimensionData&, const DL_DimLinearData&) override { Dimension(); }
-  void addDimRadial(const DL_DimensionData&, const DL_DimRadialData&) override { Dimension(); }
-  void addDimDiametric(const DL_DimensionData&, const DL_DimDiametricData&) override {
-    Dimension();
-  }
-  void addDimAngular(const DL_DimensionData&, const DL_DimAngular2LData&) override { Dimension(); }
-  void addDimAngular3P(const DL_DimensionData&, const DL_DimAngular3PData&) override {
-    Dimension();
-  }
-  void addDimOrdinate(const DL_DimensionData&, const DL_DimOrdinateData&) override { Dimension(); }
+  void addImage(const dxf::ImageData&) override { NotDrawn("IMAGE"); }
+  void addDimension(const dxf::DimensionData& d) override { Dimension(d); }
 
  private:
   // The box that the current entity extends: model space, or the block being defined; none
@@ -524,7 +499,6 @@ class Reader : public DL_CreationAdapter {
   // A closed polyline's last segment, back to its first vertex, bulges too; it is known to be
   // the last once something else follows.
   void ClosePoly() {
-    Sync();
     mesh_.Finish();
     if (in_spline_) FinishSpline();
     if (closed_ && have_last_ && Counts(*poly_box_))
@@ -533,7 +507,7 @@ class Reader : public DL_CreationAdapter {
   }
 
  private:
-  void Corners(const DL_TraceData& d, char kind = kSolid, double v5 = 0) {
+  void Corners(const dxf::TraceData& d, char kind = kSolid, double v5 = 0) {
     for (int i = 2; i < 4; ++i)
       if (!InRange(d.x[i]) || !InRange(d.y[i])) return Skip();
     const std::int32_t owner = Entity(kind, d.x[0], d.y[0], d.x[1], d.y[1], v5);
@@ -542,7 +516,7 @@ class Reader : public DL_CreationAdapter {
     for (int i = 0; i < 4; ++i) Extent().Add(d.x[i], d.y[i]);
   }
   // A TEXT lies in its OCS: mirrored, it reads backwards from above.
-  void Text(const DL_TextData& d) {
+  void Text(const dxf::TextData& d) {
     const Ocs ocs = Extrusion();
     double ix, iy, ax, ay;
     ocs.ToWorld(d.ipx, d.ipy, d.ipz, &ix, &iy);
@@ -579,9 +553,8 @@ class Reader : public DL_CreationAdapter {
   }
   // A dimension is drawn as the anonymous block it names, as it stands; one that names none
   // draws nothing.
-  void Dimension() {
-    Sync();
-    const std::string name = groups_.last_name;
+  void Dimension(const dxf::DimensionData& d) {
+    const std::string& name = d.block;
     const std::int32_t b = name.empty() ? -1 : BlockIndex(name);
     const std::int32_t owner = Entity(kDimension, 0, 0, 1, 1, 0, b, &name);
     if (owner < 0) return;
@@ -611,12 +584,12 @@ class Reader : public DL_CreationAdapter {
     loop_open_ = true;
   }
   void MeshVertex(double x, double y) {
-    const Groups& g = groups_.last;
+    const dxf::Groups& g = *groups;
     const int index[4] = {g.integer(71), g.integer(72), g.integer(73), g.integer(74)};
     mesh_.Vertex(x, y, g.integer(70), index);
   }
   Ocs Extrusion() { return Ocs(getExtrusion()->getDirection()); }
-  DL_TraceData InWorld(DL_TraceData d) {
+  dxf::TraceData InWorld(dxf::TraceData d) {
     const Ocs ocs = Extrusion();
     for (int i = 0; i < 4; ++i) ocs.ToWorld(d.x[i], d.y[i], d.z[i], &d.x[i], &d.y[i]);
     return d;
@@ -653,27 +626,22 @@ class Reader : public DL_CreationAdapter {
   const bool gather_;  // the parser's extent
   double last_x_ = 0, last_y_ = 0, last_bulge_ = 0, first_x_ = 0, first_y_ = 0;
   std::string mtext_;
-  EntityGroups groups_;
-  DxfStream* tap_ = nullptr;
 };
 
 }  // namespace
 
-ReadResult ReadDxf(DxfStream& stream, DISPLIST& list, const std::function<void(long)>& progress,
-                   bool parser_extent) {
+ReadResult ReadDxf(dxf::Tokenizer& tokens, DISPLIST& list,
+                   const std::function<void(long)>& progress, bool parser_extent,
+                   std::size_t max_object) {
   ReadResult out;
   std::string failed;
+  std::string problem;
   try {
     Reader reader(list, out, parser_extent);
     reader.progress = progress;
-    stream.Watch([&reader](unsigned code,
-                           const std::string& value) { reader.processCodeValuePair(code, value); },
-                 EntityGroups::Wants);
-    reader.SetTap(&stream);
-    std::istream in(&stream);
-    auto dxf = std::make_unique<DL_Dxf>();
-    dxf->in(in, &reader);
-    reader.Sync();
+    dxf::Parser parser(tokens, reader, max_object);
+    parser.Run();
+    problem = parser.Problem();
     reader.ClosePoly();
     out.appended_extent = reader.appended.Finish(&out.appended_bounds);
     out.appended_entities = reader.appended.entities();
@@ -681,17 +649,23 @@ ReadResult ReadDxf(DxfStream& stream, DISPLIST& list, const std::function<void(l
   } catch (const std::exception& e) {
     failed = e.what();
   }
-  out.outcome = stream.outcome();
-  out.problem = stream.Problem();
-  if (!failed.empty() && !Fatal(out.outcome)) {  // dxflib or the reader gave up: said as damage
+  out.outcome = tokens.outcome();
+  out.problem = problem;
+  if (!failed.empty() && !Fatal(out.outcome)) {  // the reader gave up: said as damage
     out.outcome = Outcome::kDamaged;
     out.problem =
         "reading stopped (" + failed + ")" + (out.problem.empty() ? "" : "; ") + out.problem;
   }
   out.ok = !Fatal(out.outcome);
-  out.values_cut = stream.values_cut();
-  out.first_cut_line = stream.first_cut_line();
+  out.values_cut = tokens.values_cut();
+  out.first_cut_line = tokens.first_cut_line();
   return out;
+}
+
+ReadResult ReadDxf(const char* data, std::size_t size, DISPLIST& list,
+                   const std::function<void(long)>& progress, bool parser_extent) {
+  dxf::Tokenizer tokens(data, size);
+  return ReadDxf(tokens, list, progress, parser_extent);
 }
 
 ReadResult ReadDxf(const std::string& path, DISPLIST& list,
@@ -708,8 +682,8 @@ ReadResult ReadDxf(const std::string& path, DISPLIST& list,
     out.problem = "not a regular file (a device, a pipe or a socket), not a drawing";
   } else {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    DxfStream stream(fd);
-    out = ReadDxf(stream, list, progress, parser_extent);
+    dxf::Tokenizer tokens(fd);
+    out = ReadDxf(tokens, list, progress, parser_extent);
   }
   if (fd >= 0) ::close(fd);
   return out;

@@ -1,10 +1,10 @@
 // The first stage, reading: takes a DXF file (or the built-in sample) and gives the records of
 // records.h, appended to a display list, with the layers and counts the later stages need.
 //
-// Reads a DXF drawing with dxflib, through DxfStream, and appends its entities to a display list
-// in file order. Entities whose numbers are not finite or beyond kMaxMagnitude are left out (and
-// counted), so that no arithmetic on them overflows; texts longer than the list keeps are cut
-// here, at a UTF-8 character boundary.
+// Reads a DXF drawing (ASCII or binary) with the reader of reading/dxf/ and appends its entities
+// to a display list in file order. Entities whose numbers are not finite or beyond kMaxMagnitude
+// are left out (and counted), so that no arithmetic on them overflows; texts longer than the list
+// keeps are cut here, at a UTF-8 character boundary.
 #ifndef DXFVIEW_READER_H_
 #define DXFVIEW_READER_H_
 
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "reading/dxf_stream.h"
+#include "reading/dxf/tokenizer.h"
 #include "records.h"
 
 namespace dxfview {
@@ -43,10 +43,12 @@ struct ReadResult {
   std::string problem;  // what is wrong and where, empty for a whole drawing
   long values_cut = 0;  // lines cut to the parser's 1023 bytes
   long first_cut_line = 0;
-  long texts_cut = 0;  // texts cut to kMaxText bytes
-  long left_out = 0;   // entities and vertices with numbers out of range
-  long entities = 0;   // entities stored (model space and blocks)
-  long records = 0;    // records appended, with vertices and continuations
+  long texts_cut = 0;            // texts cut to kMaxText bytes
+  long left_out = 0;             // entities and vertices with numbers out of range or not numbers
+  long not_numbers = 0;          // of them, objects with a value that is not a number
+  std::string first_not_number;  // the first of those: where, and what it holds
+  long entities = 0;             // entities stored (model space and blocks)
+  long records = 0;              // records appended, with vertices and continuations
   long blocks = 0;
   long text_bytes = 0;
   std::map<std::string, long> skipped;  // entity kinds the viewer does not draw
@@ -70,8 +72,12 @@ struct ReadResult {
 // a check of the list's own needs (a few percent of reading a large drawing).
 ReadResult ReadDxf(const std::string& path, DISPLIST& list,
                    const std::function<void(long)>& progress = nullptr, bool parser_extent = true);
-// Reads what the stream hands out.
-ReadResult ReadDxf(DxfStream& stream, DISPLIST& list,
+// Reads what the tokens give; an object larger than max_object bytes ends the reading.
+ReadResult ReadDxf(dxf::Tokenizer& tokens, DISPLIST& list,
+                   const std::function<void(long)>& progress = nullptr, bool parser_extent = true,
+                   std::size_t max_object = std::size_t(16) << 20);
+// Reads size bytes at data.
+ReadResult ReadDxf(const char* data, std::size_t size, DISPLIST& list,
                    const std::function<void(long)>& progress = nullptr, bool parser_extent = true);
 
 }  // namespace dxfview

@@ -1,5 +1,5 @@
 // libFuzzer target: dxfview's reading path as a hostile sender of drawings reaches it. The bytes
-// are a drawing; it goes through DxfStream and dxflib into a list, and the list is walked and
+// are a drawing; it goes through the DXF reader into a list, and the list is walked and
 // rendered as dxfview does. Besides the sanitizers' findings, a non-finite number in any SVG tag
 // is a failure.
 #include <cmath>
@@ -11,7 +11,7 @@
 
 #include "frontend/walks.h"
 #include "output/svg.h"
-#include "reading/dxf_stream.h"
+#include "reading/dxf/tokenizer.h"
 #include "reading/reader.h"
 
 namespace {
@@ -34,9 +34,10 @@ const char* NonFinite(const char* s, std::size_t n) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // A smaller bound on the entity held than dxfview's, so that the fuzzer's inputs stay small.
-  dxfview::DxfStream stream(reinterpret_cast<const char*>(data), size, std::size_t(1) << 20);
+  dxfview::dxf::Tokenizer tokens(reinterpret_cast<const char*>(data), size);
   DISPLIST list;
-  const dxfview::ReadResult read = dxfview::ReadDxf(stream, list);
+  const dxfview::ReadResult read =
+      dxfview::ReadDxf(tokens, list, nullptr, true, std::size_t(1) << 20);
   if (!read.ok) return 0;
   dxfview::Counts counts;
   const dxfview::Box extent = dxfview::Extent(list, &counts, dxfview::Progress());

@@ -93,6 +93,7 @@ using FaceData = TraceData;
 struct PolylineData {
   int number = 0, m = 0, n = 0, flags = 0;
   double elevation = 0;
+  bool lightweight = false;  // an LWPOLYLINE
 };
 struct VertexData {  // 10/20/30, 42 bulge
   double x = 0, y = 0, z = 0, bulge = 0;

@@ -398,8 +398,8 @@ void Parser::Dispatch() {
     case kPolyline:
     case kLwPolyline: {
       const bool lw = kind_ == kLwPolyline;
-      h_.addPolyline(
-          PolylineData{last_lw_count_, g.Int(71, 0), g.Int(72, 0), g.Int(70, 0), g.Real(38, 0)});
+      h_.addPolyline(PolylineData{last_lw_count_, g.Int(71, 0), g.Int(72, 0), g.Int(70, 0),
+                                  g.Real(38, 0), lw});
       if (lw) {
         for (const VertexData& v : vertices_) h_.addVertex(v);
         h_.endEntity();
@@ -554,6 +554,9 @@ std::string Parser::Problem() const {
       return "cannot read on after " + std::string(unit) + std::to_string(t_.line()) + ": " +
              std::strerror(t_.read_errno()) + kept;
     case Outcome::kNotDxf:
+      if (t_.binary())
+        return "not a DXF drawing: binary DXF's first line, then no 0 group with a name (such as "
+               "SECTION)";
       if (t_.zeros())
         return "not an ASCII DXF drawing: it holds zero bytes (UTF-16 text or a binary file)";
       if (t_.stop_line() == 0) return "an empty file, not a DXF drawing";

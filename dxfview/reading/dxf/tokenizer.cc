@@ -334,6 +334,15 @@ bool Tokenizer::NextAscii(Pair* pair) {
 }
 
 bool Tokenizer::NextBinary(Pair* pair) {
+  if (!NextBinaryPair(pair)) {
+    // Bytes after the sentinel that are no pairs: not a drawing at all.
+    if (!started_ && outcome_ != Outcome::kUnreadable) outcome_ = Outcome::kNotDxf;
+    return false;
+  }
+  return true;
+}
+
+bool Tokenizer::NextBinaryPair(Pair* pair) {
   for (;;) {
     const long at = consumed();
     if (!Ensure(r12_ ? 1 : 2)) {

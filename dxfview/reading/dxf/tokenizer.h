@@ -106,6 +106,7 @@ class Tokenizer {
   bool Ensure(std::size_t n);  // binary: at least n bytes in hand, unless the input ends
   bool NextAscii(Pair* pair);
   bool NextBinary(Pair* pair);
+  bool NextBinaryPair(Pair* pair);
   void Typed(Pair* pair);
 
   int fd_ = -1;
