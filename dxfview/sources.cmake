@@ -2,8 +2,7 @@
 # with its own sanitizers where dxfview itself is not configured. By stage: the drawing read
 # into records, the records turned into primitives, the primitives written as pictures.
 set(dxfview_core_sources
-    reading/reader.cc reading/tables.cc reading/dxf_stream.cc reading/dxflib_defaults.cc
-    reading/codepage.cc reading/sample.cc
+    reading/reader.cc reading/tables.cc reading/codepage.cc reading/sample.cc
     reading/dxf/tokenizer.cc reading/dxf/parser.cc
     frontend/walks.cc frontend/extent.cc frontend/draw.cc frontend/layout.cc frontend/text.cc
     frontend/font.cc frontend/colours.cc frontend/geometry.cc frontend/ocs.cc frontend/mesh.cc

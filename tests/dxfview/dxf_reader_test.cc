@@ -466,6 +466,20 @@ TEST(DxfReader, BinaryReadsAsAscii) {
   }
 }
 
+TEST(DxfReader, SaysWhenTheFileCannotBeRead) {
+  char name[] = "/tmp/dxfview-reader-XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  const int write_only = open(name, O_WRONLY);
+  unlink(name);
+  close(fd);
+  Tokenizer t(write_only);
+  const Read r = ReadAll(t);
+  EXPECT_EQ(r.outcome, Outcome::kUnreadable);
+  EXPECT_NE(r.problem.find("cannot read it: "), std::string::npos) << r.problem;
+  close(write_only);
+}
+
 // ezdxf's binary and ASCII saves of the same drawing read as the same objects.
 TEST(DxfReader, EzdxfBinaryAndAsciiGiveTheSameObjects) {
   auto read = [](const char* name) {

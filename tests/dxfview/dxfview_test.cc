@@ -14,7 +14,6 @@
 #include "frontend/text.h"
 #include "frontend/walks.h"
 #include "output/svg.h"
-#include "reading/groups.h"
 #include "reading/reader.h"
 #include "reading/sample.h"
 #include "records.h"
@@ -256,25 +255,4 @@ TEST(Extent, AsAppendedIsWhatTheWalkFinds) {
     ++drawings;
   }
   EXPECT_GT(drawings, 30);
-}
-
-// The groups dxfview takes itself read their numbers as strtod does, bit for bit.
-TEST(Groups, NumbersReadAsStrtodReadsThem) {
-  for (const char* s : {"0",      "-0",
-                        "1.5",    "  2.25",
-                        "\t-3e2", "+4",
-                        "+-5",    "- 5",
-                        "",       " ",
-                        "abc",    "1e",
-                        "1e+",    ".5",
-                        "5.",     "1,5",
-                        "0x1A",   "0X1p3",
-                        "inf",    "-INF",
-                        "nan",    "1e-400",
-                        "1e400",  "530012.34567890123",
-                        "7 8",    "0.1000000000000000055511151231257827"}) {
-    const double want = std::strtod(s, nullptr), got = ToDouble(s);
-    EXPECT_TRUE(std::memcmp(&want, &got, sizeof got) == 0 || (std::isnan(want) && std::isnan(got)))
-        << "\"" << s << "\": " << got << " against " << want;
-  }
 }
