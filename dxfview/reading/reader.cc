@@ -73,6 +73,9 @@ class Reader : public dxf::Handler {
                      attributes.getWidth());
   }
   // A linetype's dashes come before the linetype itself.
+  void addDimStyle(const dxf::DimStyleData& d) override {
+    tables_.AddDimStyle(d.name, d.has_scale, d.scale, d.has_arrow_size, d.arrow_size);
+  }
   void addLinetypeDash(double length) override { tables_.AddLinetypeDash(length); }
   void addLinetype(const dxf::LinetypeData& d) override { tables_.AddLinetype(d.name); }
   void addBlock(const dxf::BlockData& d) override {
@@ -189,7 +192,15 @@ class Reader : public dxf::Handler {
     if (!g.has(43) && g.has(40) && !g.varies(40) && !g.varies(41) &&
         g.value(41, g.value(40)) == g.value(40))
       width = g.value(40);
-    Poly(double(d.number), (d.flags & 1) && !mesh ? kClosed : 0, width > 0 ? width : 0);
+    const unsigned char closed = (d.flags & 1) && !mesh ? kClosed : 0;
+    // A POLYLINE's widths are its vertices' defaults: its head waits for its first vertex,
+    // which may give widths of its own.
+    if (!d.lightweight && !mesh && width > 0) {
+      ClosePoly();
+      head_ = Head{true, double(d.number), closed, width, attributes};
+    } else {
+      Poly(double(d.number), closed, width > 0 ? width : 0);
+    }
     // An LWPOLYLINE's vertices come with it, a POLYLINE's after it.
     lw_vertex_ = d.lightweight ? 0 : -1;
     poly_w0_ = lw_vertex_ < 0 ? g.value(40) : 0, poly_w1_ = lw_vertex_ < 0 ? g.value(41) : 0;
@@ -201,6 +212,12 @@ class Reader : public dxf::Handler {
   }
   void addVertex(const dxf::VertexData& d) override {
     if (mesh_.active()) return MeshVertex(d.x, d.y);
+    if (head_.pending) {
+      const dxf::Groups& g = *groups;
+      const bool own =
+          g.value(40, head_.width) != head_.width || g.value(41, head_.width) != head_.width;
+      EmitHead(own ? 0 : head_.width);
+    }
     double x = d.x, y = d.y;
     if (!poly_ocs_.Upright() || poly_ocs_.Mirrored()) poly_ocs_.ToWorld(d.x, d.y, poly_z_, &x, &y);
     // Its widths at its start and end: an LWPOLYLINE's vertex by vertex, a VERTEX's own or its
@@ -231,13 +248,16 @@ class Reader : public dxf::Handler {
   void addFitPoint(const dxf::FitPointData& d) override {
     if (in_spline_) spline_.Fit(d.x, d.y);
   }
-  // Its arrowhead (on unless its flag 71 says not) as large as the drawing's dimensions make
-  // theirs, or as the leader's own overrides say.
+  // Its arrowhead (on unless its flag 71 says not) as large as its dimension style (group 3)
+  // makes a dimension's, or the header where the style does not say, or as the leader's own
+  // overrides say.
   void addLeader(const dxf::LeaderData& d) override {
     poly_ocs_ = Ocs();
-    const double scale =
-        d.dimScale != 1 && d.dimScale > 0 && InRange(d.dimScale) ? d.dimScale : tables_.dim_scale();
-    const double own = xdata_arrow, size = own > 0 && InRange(own) ? own : tables_.arrow_size();
+    const double scale = d.dimScale != 1 && d.dimScale > 0 && InRange(d.dimScale)
+                             ? d.dimScale
+                             : tables_.dim_scale(d.style);
+    const double own = xdata_arrow,
+                 size = own > 0 && InRange(own) ? own : tables_.arrow_size(d.style);
     const bool on = !groups->has(71) || groups->integer(71) == 1;
     const double arrow = on ? size * scale : 0;
     Poly(0, 0, 0, InRange(arrow) ? arrow : 0);
@@ -499,6 +519,7 @@ class Reader : public dxf::Handler {
   // A closed polyline's last segment, back to its first vertex, bulges too; it is known to be
   // the last once something else follows.
   void ClosePoly() {
+    if (head_.pending) EmitHead(head_.width);
     mesh_.Finish();
     if (in_spline_) FinishSpline();
     if (closed_ && have_last_ && Counts(*poly_box_))
@@ -583,6 +604,13 @@ class Reader : public dxf::Handler {
     }
     loop_open_ = true;
   }
+  // The head of a POLYLINE that waited for its first vertex, with its own attributes.
+  void EmitHead(double width) {
+    head_.pending = false;
+    std::swap(attributes, head_.attributes);
+    Poly(head_.count, head_.flags, width);
+    std::swap(attributes, head_.attributes);
+  }
   void MeshVertex(double x, double y) {
     const dxf::Groups& g = *groups;
     const int index[4] = {g.integer(71), g.integer(72), g.integer(73), g.integer(74)};
@@ -626,6 +654,13 @@ class Reader : public dxf::Handler {
   const bool gather_;  // the parser's extent
   double last_x_ = 0, last_y_ = 0, last_bulge_ = 0, first_x_ = 0, first_y_ = 0;
   std::string mtext_;
+  struct Head {
+    bool pending = false;
+    double count = 0;
+    unsigned char flags = 0;
+    double width = 0;
+    dxf::Attributes attributes;
+  } head_;
 };
 
 }  // namespace

@@ -18,8 +18,25 @@ int LayerColour(int c) {
 
 }  // namespace
 
-Tables::Tables(std::vector<Layer>& layers) : layers_(layers) {
+Tables::Tables(std::vector<Layer>& layers) : layers_(layers), ansi_1252_(CodePage("ANSI_1252")) {
   LayerIndex("0");
+}
+
+void Tables::AddDimStyle(const std::string& name, bool has_scale, double scale, bool has_arrow,
+                         double arrow) {
+  DimStyle& s = dim_styles_[Key(name)];
+  if (has_scale && scale > 0 && InRange(scale)) s.scale = scale;
+  if (has_arrow && arrow > 0 && InRange(arrow)) s.arrow = arrow;
+}
+
+double Tables::arrow_size(const std::string& style) const {
+  const auto it = dim_styles_.find(Key(style));
+  return it != dim_styles_.end() && it->second.arrow > 0 ? it->second.arrow : arrow_size_;
+}
+
+double Tables::dim_scale(const std::string& style) const {
+  const auto it = dim_styles_.find(Key(style));
+  return it != dim_styles_.end() && it->second.scale > 0 ? it->second.scale : dim_scale_;
 }
 
 std::string Tables::Key(const std::string& name) {
@@ -73,8 +90,8 @@ void Tables::AddLinetype(const std::string& name) {
 // Strings of R2004 and older are in the drawing's code page; later ones are UTF-8. Lineweights
 // are drawn when the drawing displays them, as CAD does.
 void Tables::SetString(const std::string& key, const std::string& value) {
-  if (key == "$ACADVER") utf8_ = value.compare("AC1021") >= 0;
-  if (key == "$DWGCODEPAGE") code_page_ = CodePage(value);
+  if (key == "$ACADVER") utf8_ = value.compare("AC1021") >= 0, versioned_ = true;
+  if (key == "$DWGCODEPAGE") code_page_ = CodePage(value), code_page_named_ = true;
   if (key == "$LWDISPLAY") weights_ = std::atoi(value.c_str()) != 0;
 }
 

@@ -53,7 +53,19 @@ class Tables {
   double dim_scale() const { return dim_scale_; }    // $DIMSCALE
   bool weights() const { return weights_; }          // $LWDISPLAY
   // The code page strings are decoded from, or null where they are UTF-8 (R2007 and later).
-  const unsigned short* code_page() const { return utf8_ ? nullptr : code_page_; }
+  // A drawing before R2007 ($ACADVER) that names none is ANSI_1252, as CAD programs write
+  // them; one that gives no version either is taken as its bytes are (UTF-8 stays UTF-8).
+  const unsigned short* code_page() const {
+    if (utf8_) return nullptr;
+    return code_page_named_ ? code_page_ : versioned_ ? ansi_1252_ : nullptr;
+  }
+  // A DIMSTYLE table entry: its DIMSCALE and DIMASZ, when it gives them.
+  void AddDimStyle(const std::string& name, bool has_scale, double scale, bool has_arrow,
+                   double arrow);
+  // The arrow size and dimension scale of a dimension style, the header's where the style
+  // does not give them (or is not in the table).
+  double arrow_size(const std::string& style) const;
+  double dim_scale(const std::string& style) const;
 
  private:
   std::vector<Layer>& layers_;
@@ -69,7 +81,13 @@ class Tables {
   std::map<PenKey, int> pens_;
   bool weights_ = false;
   const unsigned short* code_page_ = nullptr;
+  const unsigned short* ansi_1252_ = nullptr;
+  bool code_page_named_ = false, versioned_ = false;
   bool utf8_ = false;
+  struct DimStyle {
+    double scale = 0, arrow = 0;  // 0: the header's
+  };
+  std::map<std::string, DimStyle> dim_styles_;  // by Key
 };
 
 }  // namespace dxfview

@@ -442,3 +442,84 @@ TEST(Extrusion, TiltedCirclesAndEllipsesSeenFromAboveAreEllipses) {
     EXPECT_NEAR(d.extent.y1, c.extent.y1, 1e-3) << c.entity;
   }
 }
+
+// A POLYLINE's widths (40, 41) are its vertices' defaults: vertices with widths of their own are
+// drawn with theirs, not with the header's as one constant width.
+TEST(Polyline, VerticesWithWidthsOfTheirOwn) {
+  const std::string head = "0\nPOLYLINE\n8\n0\n66\n1\n70\n0\n40\n1.7\n41\n1.7\n";
+  const std::string own = "40\n0.02\n41\n0.02\n";
+  auto vertex = [](int x, const std::string& widths) {
+    return "0\nVERTEX\n8\n0\n10\n" + std::to_string(x) + "\n20\n0\n" + widths;
+  };
+  struct Case {
+    std::string vertices;
+    double constant, vertex_width;
+  } cases[] = {
+      {vertex(0, own) + vertex(10, own), 0, 0.02},
+      {vertex(0, "") + vertex(10, ""), 1.7, 1.7},  // the header's, for all
+  };
+  for (const Case& c : cases) {
+    Read d(head + c.vertices + "0\nSEQEND\n8\n0\n");
+    const std::vector<ENTITA> poly = d.Of(kPoly), vertices = d.Of(kVertex);
+    ASSERT_EQ(poly.size(), 1u);
+    ASSERT_EQ(vertices.size(), 2u);
+    EXPECT_EQ(poly[0].Val2, c.constant);
+    EXPECT_EQ(vertices[0].Val4, c.vertex_width);
+  }
+}
+
+// A leader's arrowhead is as large as its dimension style (group 3) makes it, else as the
+// header's.
+TEST(Leader, ArrowheadOfItsDimensionStyle) {
+  const std::string tables =
+      "0\nTABLE\n2\nDIMSTYLE\n0\nDIMSTYLE\n2\nBIG\n41\n2.5\n0\nDIMSTYLE\n2\nSCALED\n40\n2\n41\n1."
+      "5\n"
+      "0\nDIMSTYLE\n2\nPLAIN\n0\nENDTAB\n";
+  const std::string header = "9\n$DIMASZ\n40\n0.5\n";
+  struct Case {
+    const char* style;
+    double arrow;
+  } cases[] = {{"BIG", 2.5}, {"SCALED", 3}, {"PLAIN", 0.5}, {"UNKNOWN", 0.5}, {nullptr, 0.5}};
+  for (const Case& c : cases) {
+    const std::string style = c.style ? std::string("3\n") + c.style + "\n" : "";
+    Read d("0\nLEADER\n8\n0\n" + style + "76\n2\n10\n0\n20\n0\n10\n0\n20\n10\n", tables, "",
+           header);
+    const std::vector<ENTITA> poly = d.Of(kPoly);
+    ASSERT_EQ(poly.size(), 1u) << c.arrow;
+    EXPECT_DOUBLE_EQ(poly[0].Val3, c.arrow) << (c.style ? c.style : "none");
+  }
+}
+
+// Strings of a drawing before R2007 that names no code page ($DWGCODEPAGE) are ANSI_1252, as
+// CAD programs write them: 0x95 is a bullet, 0x97 an em dash. One without a version keeps its
+// bytes (UTF-8, as hand-made drawings are).
+TEST(Text, ADrawingBeforeR2007WithoutACodePageIsAnsi1252) {
+  struct Case {
+    const char* header;
+    const char* text;
+    const char* read;
+  } cases[] = {
+      {"9\n$ACADVER\n1\nAC1015\n", "\x95 a\x97.", "\xe2\x80\xa2 a\xe2\x80\x94."},
+      {"9\n$ACADVER\n1\nAC1009\n", "\x95", "\xe2\x80\xa2"},
+      {"", "\xc3\xa9", "\xc3\xa9"},
+  };
+  for (const Case& c : cases) {
+    Read d(std::string("0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n1\n") + c.text + "\n", "", "",
+           c.header);
+    ASSERT_EQ(d.Of(kText).size(), 1u);
+    bool found = false;
+    for (const std::string& t : d.texts) found = found || t == c.read;
+    EXPECT_TRUE(found) << c.header;
+  }
+}
+
+// A hatch's seed points (after its group 98) are no part of its boundary.
+TEST(Hatch, SeedPointsAreNoBoundary) {
+  Read d(
+      "0\nHATCH\n8\n0\n2\nANSI31\n70\n0\n71\n0\n91\n1\n92\n3\n72\n0\n73\n1\n93\n3\n10\n0\n20\n0"
+      "\n10\n10\n20\n0\n10\n10\n20\n10\n97\n0\n75\n0\n76\n1\n52\n0\n41\n1\n77\n0\n78\n1\n53\n45\n"
+      "43\n0\n44\n0\n45\n-1\n46\n1\n79\n0\n98\n1\n10\n5\n20\n5\n");
+  const std::vector<ENTITA> path = d.Of(kHatchPath);
+  ASSERT_EQ(path.size(), 4u);  // three vertices and the way back to the first
+  for (const ENTITA& p : path) EXPECT_FALSE(p.Val1 == 5 && p.Val2 == 5);
+}

@@ -318,7 +318,7 @@ TEST(DxfReader, CountsThatLie) {
       {"lwpolyline: wraps", "0\nLWPOLYLINE\n90\n4294967297\n", "POLYLINE 0 0 0\n"},
       {"spline", "0\nSPLINE\n72\n-1\n73\n1000000000\n74\n3\n10\n1\n",
        "SPLINE 3 0 1 0\nCONTROL 1 0 1\n"},
-      {"leader", "0\nLEADER\n76\n1000000000\n", "LEADER 1 0 0\n"},
+      {"leader", "0\nLEADER\n76\n1000000000\n", "LEADER 1 0 0 'Standard'\n"},
       {"hatch: loops and edges", "0\nHATCH\n91\n100000\n92\n1\n93\n100000\n72\n1\n11\n1\n21\n1\n",
        "HATCH 0\nLOOP 1\nEDGE 1 0 1 0 0\n"},
       {"hatch: a spline edge's control points",

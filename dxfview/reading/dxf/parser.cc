@@ -189,9 +189,12 @@ void Parser::Hatch(const Pair& p) {
   const bool polyline = (groups_.Int(92, 0) & 2) == 2;
   if (c == 72 || c == 78 || c == 98) {
     if (c != 72 || !polyline) HatchEdge();
-    edge_.type = int(p.integer);
+    // The pattern's lines (78) and the seed points (98) that follow the paths are no edges.
+    edge_.type = c == 72 ? int(p.integer) : -1;
+    if (c == 98) seeds_ = true;
     return;
   }
+  if (seeds_) return;
   HatchEdgeData& e = edge_;
   const double v = p.real;
   if (polyline) {
@@ -322,6 +325,7 @@ void Parser::Finish() {
   first_name_.clear();
   xdata_arrow_ = 0;
   first_loop_ = true;
+  seeds_ = false;
   edge_ = HatchEdgeData();
 }
 
@@ -488,7 +492,7 @@ void Parser::Dispatch() {
       d.hooklineFlag = g.Int(75, 0);
       d.textAnnotationHeight = g.Real(40, 1), d.textAnnotationWidth = g.Real(41, 1);
       d.number = int(vertices_.size());
-      d.style = g.String(3, "");
+      d.style = g.String(3, "Standard");
       h_.addLeader(d);
       for (const VertexData& v : vertices_) h_.addLeaderVertex(LeaderVertexData{v.x, v.y, v.z});
       h_.endEntity();

@@ -180,6 +180,7 @@ class Parser {
   std::vector<std::vector<HatchEdgeData>> loops_;
   HatchEdgeData edge_;
   bool first_loop_ = true;
+  bool seeds_ = false;  // past a hatch's 98: its seed points
 };
 
 }  // namespace dxf
