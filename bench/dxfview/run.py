@@ -130,7 +130,8 @@ def main():
     os.makedirs(a.work, exist_ok=True)
     dxfview = os.path.join(a.build, 'dxfview', 'dxfview')
     floor = os.path.join(a.build, 'bench', 'dxfview', 'dxf-floor')
-    for p in (dxfview, floor):
+    reading = os.path.join(a.build, 'bench', 'dxfview', 'dxf-read')
+    for p in (dxfview, floor, reading):
         if not os.access(p, os.X_OK):
             sys.exit('run.py: %s is not built' % p)
     rows = []
@@ -140,7 +141,8 @@ def main():
         svg, png = os.path.join(a.work, 'out-%d.svg' % n), os.path.join(a.work, 'out-%d.png' % n)
         tools = [('floor (dxflib)', [floor, path], {}),
                  ('dxfview SVG', [dxfview, path, svg], {}),
-                 ('dxfview PNG', [dxfview, path, png], {})]
+                 ('dxfview PNG', [dxfview, path, png], {}),
+                 ('dxfview reading', [reading, path], {})]
         if not a.no_ezdxf and n <= a.ezdxf_max:
             tools.append(('ezdxf PNG', ['/usr/bin/python3', os.path.join(HERE, 'ezdxf_png.py'),
                                         path, png],

@@ -8,5 +8,5 @@ cd "$(dirname "$0")/../.."
 bash .ci/setup time valgrind python3 python3-ezdxf python3-matplotlib
 jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$jobs" --target dxfview dxf-floor
+cmake --build --preset default -j "$jobs" --target dxfview dxf-floor dxf-read
 exec python3 bench/dxfview/run.py "$@"

@@ -32,6 +32,15 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// BYLAYER, whatever its case.
+bool ByLayer(const std::string& name) {
+  static const char kName[] = "BYLAYER";
+  if (name.size() != sizeof kName - 1) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(name[i])) != kName[i]) return false;
+  return true;
+}
+
 // The value of an int group, or fallback when it is outside [lo, hi].
 int Within(int v, int lo, int hi, int fallback) {
   return v >= lo && v <= hi ? v : fallback;
@@ -402,7 +411,7 @@ class Reader : public dxf::Handler {
   // The current entity's linetype, its layer's when BYLAYER.
   int EntityLinetype() {
     const std::string name = attributes.getLinetype();
-    if (name.empty() || Tables::Key(name) == "BYLAYER") return EntityLayer().linetype;
+    if (name.empty() || ByLayer(name)) return EntityLayer().linetype;
     return tables_.LinetypeIndex(name);
   }
   // The current entity's pen: its linetype, its own linetype scale and, when the drawing

@@ -39,7 +39,8 @@ Parser::Parser(Tokenizer& tokens, Handler& handler, std::size_t max_object)
     : t_(tokens), h_(handler), max_object_(max_object) {}
 
 Parser::Kind Parser::KindOf(std::string_view n) {
-  if (!n.empty() && n[0] == '$') return kSetting;
+  if (n.empty()) return kOther;
+  if (n[0] == '$') return kSetting;
   struct Name {
     const char* name;
     Kind kind;
@@ -76,8 +77,9 @@ Parser::Kind Parser::KindOf(std::string_view n) {
       {"BLOCK_RECORD", kBlockRecord},
       {"DIMSTYLE", kDimStyle},
   };
+  // Most objects are of a few kinds: their first letters decide before any comparison.
   for (const Name& k : kNames)
-    if (n == k.name) return k.kind;
+    if (n[0] == k.name[0] && n == k.name) return k.kind;
   return kOther;
 }
 

@@ -305,10 +305,14 @@ bool Tokenizer::NextAscii(Pair* pair) {
     if (!NextLine(&code)) return Stop(ended(), line_), false;
     const long at = line_;
     // A zero byte ends a code line; CRs at its end are no part of it.
-    if (const void* zero = std::memchr(code.p, 0, code.n))
-      code.n = std::size_t(static_cast<const char*>(zero) - code.p);
     while (code.n > 0 && code.p[code.n - 1] == '\r') --code.n;
-    const long c = ParseCode(code.p, code.n);
+    long c = ParseCode(code.p, code.n);
+    if (c < 0) {  // what follows a zero byte is no part of it
+      if (const void* zero = std::memchr(code.p, 0, code.n))
+        code.n = std::size_t(static_cast<const char*>(zero) - code.p);
+      while (code.n > 0 && code.p[code.n - 1] == '\r') --code.n;
+      c = ParseCode(code.p, code.n);
+    }
     if (c < 0) {
       bad_code_ = Shown(code.p, code.n);
       return Stop(started_ ? Outcome::kDamaged : Outcome::kNotDxf, at), false;
