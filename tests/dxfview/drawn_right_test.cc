@@ -463,8 +463,9 @@ TEST(Polyline, VerticesWithWidthsOfTheirOwn) {
     const std::vector<ENTITA> poly = d.Of(kPoly), vertices = d.Of(kVertex);
     ASSERT_EQ(poly.size(), 1u);
     ASSERT_EQ(vertices.size(), 2u);
-    EXPECT_EQ(poly[0].Val2, c.constant);
-    EXPECT_EQ(vertices[0].Val4, c.vertex_width);
+    const double constant = poly[0].Val2, vertex_width = vertices[0].Val4;  // packed records
+    EXPECT_EQ(constant, c.constant);
+    EXPECT_EQ(vertex_width, c.vertex_width);
   }
 }
 
@@ -486,7 +487,8 @@ TEST(Leader, ArrowheadOfItsDimensionStyle) {
            header);
     const std::vector<ENTITA> poly = d.Of(kPoly);
     ASSERT_EQ(poly.size(), 1u) << c.arrow;
-    EXPECT_DOUBLE_EQ(poly[0].Val3, c.arrow) << (c.style ? c.style : "none");
+    const double arrow = poly[0].Val3;  // packed records
+    EXPECT_DOUBLE_EQ(arrow, c.arrow) << (c.style ? c.style : "none");
   }
 }
 
@@ -521,5 +523,8 @@ TEST(Hatch, SeedPointsAreNoBoundary) {
       "43\n0\n44\n0\n45\n-1\n46\n1\n79\n0\n98\n1\n10\n5\n20\n5\n");
   const std::vector<ENTITA> path = d.Of(kHatchPath);
   ASSERT_EQ(path.size(), 4u);  // three vertices and the way back to the first
-  for (const ENTITA& p : path) EXPECT_FALSE(p.Val1 == 5 && p.Val2 == 5);
+  for (const ENTITA& p : path) {
+    const double x = p.Val1, y = p.Val2;
+    EXPECT_FALSE(x == 5 && y == 5);
+  }
 }
