@@ -14,6 +14,7 @@
 
 #include "reading/dxf/parser.h"
 #include "reading/dxf/tokenizer.h"
+#include "reading/reader.h"
 
 using namespace dxfview;
 using namespace dxfview::dxf;
@@ -495,4 +496,22 @@ TEST(DxfReader, EzdxfBinaryAndAsciiGiveTheSameObjects) {
   const std::string ascii = read("binary-twin-ascii.dxf");
   EXPECT_NE(ascii.find("CIRCLE"), std::string::npos);
   EXPECT_EQ(read("binary-twin.dxf"), ascii);
+}
+
+// Read into the list, the binary drawing gives the ASCII one's records, byte for byte.
+TEST(DxfReader, BinaryAndAsciiGiveTheSameRecords) {
+  auto records = [](const char* name) {
+    DISPLIST list;
+    const ReadResult r = ReadDxf(std::string(DXFVIEW_FIXTURES) + "/" + name, list);
+    EXPECT_TRUE(r.ok && r.problem.empty()) << name << ": " << r.problem;
+    std::string bytes;
+    for (ENTITA* e = list.First(); e != nullptr; e = list.Next()) {
+      bytes.append(reinterpret_cast<const char*>(e), sizeof *e);
+      if (const char* t = list.GetEntText(e)) bytes += t;
+    }
+    return bytes;
+  };
+  const std::string ascii = records("binary-twin-ascii.dxf");
+  EXPECT_GT(ascii.size(), 20 * sizeof(ENTITA));
+  EXPECT_TRUE(records("binary-twin.dxf") == ascii);
 }
