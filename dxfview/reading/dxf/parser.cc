@@ -304,10 +304,17 @@ void Parser::HatchEdge() {
 void Parser::Finish() {
   const Groups& g = groups_;
   Attributes& a = h_.attributes;
-  a.layer = g.String(8, "0");
+  // Assigned in place: the strings keep their room from one object to the next.
+  if (g.has(8))
+    a.layer = g.StringRef(8);
+  else
+    a.layer = "0";
   a.width = g.has(39) && !g.has(370) ? g.Int(39, -1) : g.has(370) ? g.Int(370, -1) : -1;
   a.color = g.Int(62, 256);
-  a.linetype = g.String(6, "BYLAYER");
+  if (g.has(6))
+    a.linetype = g.StringRef(6);
+  else
+    a.linetype = "BYLAYER";
   a.paper = g.Int(67, 0) != 0;
   a.linetype_scale = g.Real(48, 1);
   Extrusion& x = h_.extrusion;

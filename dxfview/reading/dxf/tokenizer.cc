@@ -33,6 +33,14 @@ std::string_view Trim(std::string_view s) {
 
 // The group code a line holds (blanks around it allowed), or -1.
 long ParseCode(const char* p, std::size_t n) {
+  // Most are right-aligned in three columns, as CAD programs write them.
+  if (n == 3 && p[2] >= '0' && p[2] <= '9') {
+    const char a = p[0], b = p[1];
+    if (a == ' ' && b == ' ') return p[2] - '0';
+    if (a == ' ' && b >= '0' && b <= '9') return (b - '0') * 10 + (p[2] - '0');
+    if (a >= '0' && a <= '9' && b >= '0' && b <= '9')
+      return (a - '0') * 100 + (b - '0') * 10 + (p[2] - '0');
+  }
   while (n > 0 && (*p == ' ' || *p == '\t')) ++p, --n;
   while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\t')) --n;
   if (n == 0 || n > 9) return -1;
@@ -80,7 +88,9 @@ T Load(const char* p) {
 
 }  // namespace
 
-Type TypeOf(int c) {
+namespace {
+
+Type TypeByRange(int c) {
   if ((c >= 10 && c <= 59) || (c >= 110 && c <= 149) || (c >= 210 && c <= 239) ||
       (c >= 460 && c <= 469) || (c >= 1010 && c <= 1059))
     return Type::kReal;
@@ -90,6 +100,21 @@ Type TypeOf(int c) {
     return Type::kInt;
   if ((c >= 310 && c <= 319) || c == 1004) return Type::kBinary;
   return Type::kString;
+}
+
+// Every pair asks: a table.
+struct TypeTable {
+  Type type[Tokenizer::kMaxCode + 1];
+  TypeTable() {
+    for (int c = 0; c <= Tokenizer::kMaxCode; ++c) type[c] = TypeByRange(c);
+  }
+};
+const TypeTable kTypes;
+
+}  // namespace
+
+Type TypeOf(int c) {
+  return c >= 0 && c <= Tokenizer::kMaxCode ? kTypes.type[c] : Type::kString;
 }
 
 bool ParseReal(std::string_view text, double* v) {
