@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -514,4 +515,38 @@ TEST(DxfReader, BinaryAndAsciiGiveTheSameRecords) {
   const std::string ascii = records("binary-twin-ascii.dxf");
   EXPECT_GT(ascii.size(), 20 * sizeof(ENTITA));
   EXPECT_TRUE(records("binary-twin.dxf") == ascii);
+}
+
+// Numbers read as from_chars reads them, bit for bit, on the quick way for plain decimals too.
+TEST(DxfReader, NumbersReadAsFromCharsReadsThem) {
+  std::uint64_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 6364136223846793005u + 1442695040888963407u; };
+  std::vector<std::string> cases = {"0",
+                                    "-0",
+                                    "0.0",
+                                    "-0.0",
+                                    ".5",
+                                    "5.",
+                                    "1e5",
+                                    "123456789012345",
+                                    "1234567890123456",
+                                    "0.000000000000001",
+                                    "999999999999999.9"};
+  for (int i = 0; i < 200000; ++i) {
+    const int digits = 1 + int(next() >> 60);  // 1 to 16
+    std::string s = (next() >> 63) ? "-" : "";
+    const int point = int((next() >> 32) % std::uint64_t(digits + 1));
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) s += '.';
+      s += char('0' + (next() >> 33) % 10);
+    }
+    cases.push_back(s);
+  }
+  for (const std::string& s : cases) {
+    double want = 0, got = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), want);
+    ASSERT_TRUE(r.ec == std::errc() && r.ptr == s.data() + s.size()) << s;
+    ASSERT_TRUE(ParseReal(s, &got)) << s;
+    ASSERT_EQ(std::memcmp(&want, &got, sizeof got), 0) << s << ": " << got << " against " << want;
+  }
 }

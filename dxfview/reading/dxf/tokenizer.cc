@@ -117,8 +117,43 @@ Type TypeOf(int c) {
   return c >= 0 && c <= Tokenizer::kMaxCode ? kTypes.type[c] : Type::kString;
 }
 
+namespace {
+
+// A plain decimal of at most 15 digits ([-]digits[.digits]) as from_chars reads it, faster: its
+// digits are an integer a double holds exactly, and so is the power of ten that divides it, so
+// the one division rounds as the decimal would (Clinger's fast path). False for anything else.
+bool PlainDecimal(std::string_view s, double* v) {
+  static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  const bool negative = p < end && *p == '-';
+  p += negative;
+  std::uint64_t m = 0;
+  int digits = 0, fraction = -1;
+  for (; p < end; ++p) {
+    const char c = *p;
+    if (c >= '0' && c <= '9') {
+      m = m * 10 + std::uint64_t(c - '0');
+      if (++digits > 15) return false;
+      if (fraction >= 0) ++fraction;
+    } else if (c == '.' && fraction < 0) {
+      fraction = 0;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0) return false;
+  const double d = double(m) / kTens[fraction > 0 ? fraction : 0];
+  *v = negative ? -d : d;
+  return true;
+}
+
+}  // namespace
+
 bool ParseReal(std::string_view text, double* v) {
   std::string_view s = Trim(text);
+  if (PlainDecimal(s, v)) return true;
   if (!s.empty() && s.front() == '+') {
     s.remove_prefix(1);
     if (!s.empty() && s.front() == '-') return false;
