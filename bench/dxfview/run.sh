@@ -5,7 +5,8 @@
 # CI's smoke run: bash bench/dxfview/run.sh --sizes 2000
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-bash .ci/setup time valgrind python3 python3-ezdxf python3-matplotlib
+# libdxflib-dev: the floor (floor.cc) only; dxfview does not link it.
+bash .ci/setup time valgrind python3 python3-ezdxf python3-matplotlib libdxflib-dev
 jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs" --target dxfview dxf-floor dxf-read

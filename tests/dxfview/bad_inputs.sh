@@ -2,7 +2,7 @@
 # dxfview on bad and hostile drawings (bad/cases.txt): the exit status, what stderr says, what
 # the summary shows; never a signal, a hang, a leftover temporary file or a non-finite number in
 # the SVG. Also a directory, a device, a FIFO and an executable as the drawing. DXFVIEW_UNDER
-# runs each under a tool (valgrind, which sees dxflib's reads of memory it never set).
+# runs each under a tool (valgrind, which sees reads of memory never set).
 #   bad_inputs.sh DXFVIEW FIXTURES-DIR
 set -uo pipefail
 dxfview=$1 dir=$2
