@@ -168,9 +168,11 @@ void Parser::Take(const Pair& p) {
     default:
       break;
   }
-  if (ArrowCode(c)) {
-    if (c == 1040 && arrow_next_) xdata_arrow_ = p.real;
-    arrow_next_ = c == 1070 && p.integer == 41;
+  if (c == 1070) {
+    arrow_next_ = p.integer == 41;
+  } else if (arrow_next_ && ArrowCode(c)) {
+    if (c == 1040) xdata_arrow_ = p.real;
+    arrow_next_ = false;
   }
   if (c == 2 && first_name_.empty()) first_name_.assign(p.text.data(), p.text.size());
   if (c < 1000) groups_.Take(p);  // extended data is not the object's own
