@@ -460,6 +460,37 @@ TEST(DxfReader, BinaryReadsAsAscii) {
   }
   Tokenizer t(b.data(), b.size());
   EXPECT_EQ(ReadAll(t).log, ReadText(Ascii(r12)).log);
+  // Read from a pipe in blocks, a binary drawing's values fall across the blocks' ends.
+  std::vector<std::pair<int, std::string>> many = {{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"},
+                                                   {1, "AC1015"},  {0, "ENDSEC"}, {0, "SECTION"},
+                                                   {2, "ENTITIES"}};
+  for (int i = 0; i < 400; ++i) {
+    many.insert(many.end(), {{0, "LINE"},
+                             {8, "layer " + std::string(std::size_t(i % 50), 'x')},
+                             {10, std::to_string(i)},
+                             {20, "0.5"},
+                             {62, std::to_string(i % 7)}});
+  }
+  many.insert(many.end(), {{0, "ENDSEC"}, {0, "EOF"}});
+  const std::string big = Binary(many);
+  ASSERT_GT(big.size(), 3 * 4096u);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::thread writer([&] {
+    for (std::size_t at = 0; at < big.size();) {
+      const ssize_t n =
+          write(fds[1], big.data() + at, std::min<std::size_t>(1000, big.size() - at));
+      if (n <= 0) break;
+      at += std::size_t(n);
+    }
+    close(fds[1]);
+  });
+  Tokenizer piped(fds[0], 4096);
+  const Read from_pipe = ReadAll(piped);
+  writer.join();
+  close(fds[0]);
+  EXPECT_EQ(from_pipe.outcome, Outcome::kWhole);
+  EXPECT_EQ(from_pipe.log, ReadText(Ascii(many)).log);
   // Cut anywhere, a binary drawing ends early, never past its bytes.
   const std::string whole = Binary(pairs);
   for (std::size_t n = 22; n < whole.size(); n += 3) {
