@@ -283,13 +283,14 @@ const char* ShortName(const Options& o) {
   return o.sample ? "sample" : o.standard_input ? "standard input" : o.in.c_str();
 }
 
-// An output that is the drawing would be lost with it: refused before anything is written.
+// An output that is the drawing would be lost with it: refused before anything is written. (A
+// drawing that cannot be looked at cannot be read either, and a failed read writes nothing.)
 bool OutputIsInput(const Options& o) {
   if (o.sample) return false;
   struct stat in;
   if (o.standard_input ? fstat(STDIN_FILENO, &in) != 0 || !S_ISREG(in.st_mode)
                        : stat(o.in.c_str(), &in) != 0)
-    return !o.standard_input && o.in == o.out;
+    return false;
   return o.in == o.out || dxfview::OutputFile::SameFile(o.out, in);
 }
 
