@@ -459,9 +459,10 @@ class Reader : public DL_CreationAdapter {
       t.resize(Utf8Cut(t.data(), t.size(), kMaxText));
       ++out_.texts_cut;
     }
-    if (with_text) out_.text_bytes += long(t.size());
-    return Append(kind, char(colour), flags, v1, v2, v3, v4, v5, link, with_text ? &t[0] : nullptr,
-                  linetype);
+    const std::int32_t at = Append(kind, char(colour), flags, v1, v2, v3, v4, v5, link,
+                                   with_text ? &t[0] : nullptr, linetype);
+    if (with_text && at >= 0) out_.text_bytes += long(t.size());  // what the list holds
+    return at;
   }
   std::int32_t Append(char kind, char colour, unsigned char flags, double v1, double v2, double v3,
                       double v4, double v5, std::int32_t link, char* text, char linetype = 0) {
@@ -694,25 +695,45 @@ ReadResult ReadDxf(DxfStream& stream, DISPLIST& list, const std::function<void(l
   return out;
 }
 
-ReadResult ReadDxf(const std::string& path, DISPLIST& list,
-                   const std::function<void(long)>& progress, bool parser_extent) {
+namespace {
+
+// Reads fd from where it stands, in one pass; a pipe or a socket only when it is standard
+// input (a named one, like a device, is refused: opening it for reading may wait or never end).
+ReadResult ReadOpen(int fd, bool standard_input, DISPLIST& list,
+                    const std::function<void(long)>& progress, bool parser_extent) {
   ReadResult out;
-  // Not blocking on open: a FIFO would wait for a writer before it could be refused.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   struct stat st;
   if (fd < 0 || ::fstat(fd, &st) != 0) {
     out.problem = std::string("cannot open it: ") + std::strerror(errno);
   } else if (S_ISDIR(st.st_mode)) {
     out.problem = "a directory, not a drawing";
-  } else if (!S_ISREG(st.st_mode)) {
+  } else if (standard_input && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) &&
+             !S_ISSOCK(st.st_mode)) {
+    out.problem = "standard input is not a file or a pipe (a terminal or a device), not a drawing";
+  } else if (!standard_input && !S_ISREG(st.st_mode)) {
     out.problem = "not a regular file (a device, a pipe or a socket), not a drawing";
   } else {
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!standard_input) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     DxfStream stream(fd);
     out = ReadDxf(stream, list, progress, parser_extent);
   }
+  return out;
+}
+
+}  // namespace
+
+ReadResult ReadDxf(const std::string& path, DISPLIST& list,
+                   const std::function<void(long)>& progress, bool parser_extent) {
+  // Not blocking on open: a FIFO would wait for a writer before it could be refused.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ReadResult out = ReadOpen(fd, false, list, progress, parser_extent);
   if (fd >= 0) ::close(fd);
   return out;
+}
+
+ReadResult ReadStandardInput(DISPLIST& list, const std::function<void(long)>& progress,
+                             bool parser_extent) {
+  return ReadOpen(STDIN_FILENO, true, list, progress, parser_extent);
 }
 
 }  // namespace dxfview

@@ -1,5 +1,6 @@
-// The first stage, reading: takes a DXF file (or the built-in sample) and gives the records of
-// records.h, appended to a display list, with the layers and counts the later stages need.
+// The first stage, reading: takes a DXF file, standard input or the built-in sample, and gives
+// the records of records.h, appended to a display list, with the layers and counts the later
+// stages need.
 //
 // Reads a DXF drawing with dxflib, through DxfStream, and appends its entities to a display list
 // in file order. Entities whose numbers are not finite or beyond kMaxMagnitude are left out (and
@@ -70,7 +71,10 @@ struct ReadResult {
 // a check of the list's own needs (a few percent of reading a large drawing).
 ReadResult ReadDxf(const std::string& path, DISPLIST& list,
                    const std::function<void(long)>& progress = nullptr, bool parser_extent = true);
-// Reads what the stream hands out.
+// Reads standard input from where it stands, in one pass: a regular file, a pipe or a socket.
+ReadResult ReadStandardInput(DISPLIST& list, const std::function<void(long)>& progress = nullptr,
+                             bool parser_extent = true);
+// Reads what the stream hands out (a file, or a drawing in memory).
 ReadResult ReadDxf(DxfStream& stream, DISPLIST& list,
                    const std::function<void(long)>& progress = nullptr, bool parser_extent = true);
 

@@ -149,13 +149,15 @@ TEST_F(Drawing, SelectionMarksInPlaceAndCopiesCarryTheirTexts) {
   EXPECT_EQ(r[16].IVal, 15);
 }
 
+// Read from memory: no file of it is made where another could have planted one.
 TEST(Sample, BuiltInDrawingRendersToWellFormedSvg) {
-  const std::string dxf = Scratch("dxfview-sample-test.dxf"), svg = Scratch("dxfview-test.svg");
-  ASSERT_TRUE(WriteSample(dxf));
+  const std::string svg = Scratch("dxfview-test.svg");
+  const std::string text = SampleDrawing();
+  DxfStream stream(text.data(), text.size());
   DISPLIST list;
-  ReadResult read = ReadDxf(dxf, list);
-  std::remove(dxf.c_str());
+  ReadResult read = ReadDxf(stream, list);
   ASSERT_TRUE(read.ok);
+  EXPECT_EQ(read.outcome, Outcome::kWhole);
   Counts c;
   Box b = Extent(list, &c, nullptr);
   FILE* f = std::fopen(svg.c_str(), "w");
