@@ -304,6 +304,31 @@ TEST(Lifecycle, ACopyThatCannotBeMadeIsBrokenAndSaysSo) {
   EXPECT_EQ(WalkChecked(src), 1500);
 }
 
+// The target of an assignment is a new list: it reports the assignment's own failure, not an
+// older one of its own, and a later assignment that succeeds leaves it working.
+TEST(Lifecycle, AFailedAssignmentReportsItsOwnFailureAndALaterOneWorks) {
+  Probe src;
+  AddRange(src, 0, 1500);
+  const std::string g = src.GrupFileName;
+  Probe dst;
+  std::string long_text(3000, 'l');
+  AddNth(dst, 0, &long_text[0]);
+  ASSERT_EQ(dst.GetErr(), DL_ERR_TEXTCUT);  // what a host takes for success
+
+  ASSERT_EQ(rename(g.c_str(), (g + ".away").c_str()), 0);
+  dst = src;
+  EXPECT_EQ(dst.GetErr(), DL_ERR_OPEN);
+  EXPECT_EQ(dst.First(), nullptr);
+
+  ASSERT_EQ(rename((g + ".away").c_str(), g.c_str()), 0);
+  dst = src;
+  EXPECT_EQ(dst.GetErr(), DL_OK);
+  EXPECT_EQ(WalkChecked(dst), 1500);
+  AddRange(dst, 1500, 2600);
+  EXPECT_EQ(WalkChecked(dst), 2600);
+  EXPECT_EQ(dst.GetErr(), DL_OK);
+}
+
 TEST(Lifecycle, CopyOfABrokenListIsAnEmptyWorkingList) {
   ScratchDir ro;
   const std::string dir = Unwritable(ro);
