@@ -75,7 +75,7 @@ DISPLIST::DISPLIST()
   if (GrupBuf != nullptr) TXBuf = static_cast<char*>(AllocBlock(TXBLK_BYTES, &hTXMem));
   if (GrupBuf == nullptr || TXBuf == nullptr)
     rc = DL_ERR_NOMEM;
-  else if (!TempDir(dir, sizeof dir))
+  else if (!TempDir(kPrefix, dir, sizeof dir))
     rc = DL_ERR_NOTMPDIR;
   else if ((rc = CreateTempFile(dir, kPrefix, &GrupFileName)) == DL_OK)
     rc = CreateTempFile(dir, kPrefix, &TXFileName);
