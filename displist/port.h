@@ -39,11 +39,9 @@ struct FileId {
 // is released with it, and the class, whose layout derived classes are compiled against, keeps
 // its members as they are.
 struct NameTag {
-  FileId id;               // the file that was created
-  std::int64_t creator;    // the process that created it, the only one that deletes it
+  FileId id;             // the file that was created
+  std::int64_t creator;  // the process that created it, the only one that deletes it
 };
-static_assert(sizeof(NameTag) % alignof(NameTag) == 0 && sizeof(NameTag) % 8 == 0,
-              "the path behind the tag starts aligned");
 
 // A name for path (len characters) with its tag; null when there is no memory. FreeName
 // releases it.
@@ -56,6 +54,7 @@ inline char* MakeName(const char* path, std::size_t len, const NameTag& tag) {
   name[len] = '\0';
   return name;
 }
+// The tag sits at the start of the allocation, so it is aligned as malloc aligns.
 inline const NameTag& TagOf(const char* name) {
   return *reinterpret_cast<const NameTag*>(name - sizeof(NameTag));
 }

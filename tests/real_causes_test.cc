@@ -195,7 +195,9 @@ class InPlace {
     if (how == Stranger::kHardLink) EXPECT_EQ(link(elsewhere_.c_str(), path_.c_str()), 0);
 #endif
   }
-  bool Untouched() const { return FileBytes(path_.c_str()) == bytes_; }
+  bool Untouched() const {
+    return FileBytes(path_.c_str()) == bytes_;
+  }
   void TakeAway() {
     EXPECT_EQ(std::remove(path_.c_str()), 0);
     std::remove(elsewhere_.c_str());
