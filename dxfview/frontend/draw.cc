@@ -156,6 +156,7 @@ void Drawer::Record(const ENTITA& e, const char* text) {
       hatch_path_.clear();
       hatch_box_ = Box();
       in_hatch_ = true;
+      hatch_selected_ = false;
       break;
     case kHatchPath:
       HatchPath(e);
@@ -492,7 +493,11 @@ void Drawer::Arrowhead(double x, double y) {
 // A hatch's boundary, loop by loop: filled when solid, drawn when a pattern.
 void Drawer::HatchPath(const ENTITA& h) {
   if (!in_hatch_) return;
-  const int step = int(h.Val4);
+  hatch_selected_ = hatch_selected_ || (Flags(h) & kSelected);
+  // A step that is none of the five (a crafted list) is a straight piece; a path starts with a
+  // loop whatever its first step says.
+  int step = h.Val4 >= 0 && h.Val4 <= 4 ? int(h.Val4) : 1;
+  if (hatch_path_.empty()) step = 0;
   if (step == 0) {
     if (!hatch_path_.empty()) hatch_path_.push_back(Segment{Segment::kClose});
     Segment m{Segment::kMove};
@@ -520,10 +525,12 @@ void Drawer::FlushHatch() {
   in_hatch_ = false;
   if (hatch_path_.empty() || Outside(hatch_, hatch_box_)) return;
   hatch_path_.push_back(Segment{Segment::kClose});
+  ENTITA style = hatch_;
+  if (hatch_selected_) style.Ch4 = char(Flags(style) | kSelected);
   if (hatch_.Val1 != 0)
-    draw_->Fill(hatch_path_, PaintOf(hatch_));
+    draw_->Fill(hatch_path_, PaintOf(style));
   else
-    draw_->Path(hatch_path_, PaintOf(hatch_), 0);
+    draw_->Path(hatch_path_, PaintOf(style), 0);
 }
 
 // A TEXT or an MTEXT, with its continuation.

@@ -111,7 +111,7 @@ class Drawer {
   ENTITA hatch_{};
   std::vector<Segment> hatch_path_;
   Box hatch_box_;
-  bool in_hatch_ = false;
+  bool in_hatch_ = false, hatch_selected_ = false;
   double hx_ = 0, hy_ = 0;
   double lx_ = 0, ly_ = 0, lb_ = 0, fx_ = 0, fy_ = 0;
   double lw0_ = 0, lw1_ = 0;  // the last vertex's start and end widths

@@ -6,6 +6,7 @@
 #include "frontend/spline.h"
 #include "reading/codepage.h"
 #include "reading/groups.h"
+#include "reading/hatch_groups.h"
 #include "reading/tables.h"
 
 #include <dl_creationadapter.h>
@@ -51,6 +52,7 @@ class Reader : public DL_CreationAdapter {
 
   void processCodeValuePair(unsigned int code, const std::string& value) override {
     groups_.Take(code, value);
+    if (HatchGroups::Wants(code)) hatch_groups_.Take(code, value);
     // dxflib hands over no face record of a polyface mesh (a VERTEX of flags 128 without 64):
     // it is taken from its groups once they are all in.
     if (code == 0 && groups_.last_vertex && mesh_.active()) {
@@ -201,6 +203,7 @@ class Reader : public DL_CreationAdapter {
     Poly(double(d.number), (d.flags & 1) && !mesh ? kClosed : 0, width > 0 ? width : 0);
     // An LWPOLYLINE's vertices come with it, a POLYLINE's after it.
     lw_vertex_ = groups_.last_lw ? 0 : -1;
+    vertices_ = lw_vertex_ < 0;
     poly_w0_ = lw_vertex_ < 0 ? g.value(40) : 0, poly_w1_ = lw_vertex_ < 0 ? g.value(41) : 0;
     // A mesh is drawn as its edges: its head, then one record per edge.
     if (d.flags & 16)
@@ -211,6 +214,8 @@ class Reader : public DL_CreationAdapter {
   void addVertex(const DL_VertexData& d) override {
     Sync();
     if (mesh_.active()) return MeshVertex(d.x, d.y);
+    // dxflib hands over a VERTEX wherever it stands: one after no POLYLINE belongs to none.
+    if (groups_.last_vertex && !vertices_) return NotDrawn("VERTEX outside a POLYLINE");
     double x = d.x, y = d.y;
     if (!poly_ocs_.Upright() || poly_ocs_.Mirrored()) poly_ocs_.ToWorld(d.x, d.y, poly_z_, &x, &y);
     // Its widths at its start and end: an LWPOLYLINE's vertex by vertex, a VERTEX's own or its
@@ -227,6 +232,7 @@ class Reader : public DL_CreationAdapter {
     Vertex(x, y, poly_ocs_.Mirrored() ? -d.bulge : d.bulge, w0, w1);
   }
   // A spline's points are the world's; it is drawn as its curve once all of them are in.
+  void endSequence() override { vertices_ = false; }
   void addSpline(const DL_SplineData& d) override {
     Poly(double(d.nControl), kSpline);
     spline_.Start(int(d.degree));
@@ -305,10 +311,12 @@ class Reader : public DL_CreationAdapter {
   void addHatch(const DL_HatchData& d) override {
     hatch_ = Entity(kHatch, d.solid ? 1 : 0, 0, 0, 0, 0);
     hatch_box_ = &Extent();
+    hatch_edge_ = 0;
   }
   void addHatchLoop(const DL_HatchLoopData&) override { loop_open_ = false; }
-  void addHatchEdge(const DL_HatchEdgeData& d) override {
+  void addHatchEdge(const DL_HatchEdgeData& given) override {
     if (hatch_ < 0) return;
+    const DL_HatchEdgeData d = AsGiven(given, hatch_groups_.Given(hatch_edge_++));
     constexpr double kTurn = 2 * kPi;
     switch (d.type) {
       case 0:  // a polyline: x, y, bulge each; closed
@@ -374,6 +382,27 @@ class Reader : public DL_CreationAdapter {
       default:
         break;
     }
+  }
+  // The edge with the fields the file did not give as 0 (a spline's degree 3), and the type of
+  // a polyline loop's edge, which its group 72 may have changed, as a polyline.
+  static DL_HatchEdgeData AsGiven(const DL_HatchEdgeData& d, unsigned given) {
+    DL_HatchEdgeData e;
+    e.defined = true;
+    e.type = d.vertices.empty() ? d.type : 0;
+    e.x1 = d.x1, e.y1 = d.y1, e.x2 = d.x2, e.y2 = d.y2;
+    e.vertices = d.vertices;
+    e.controlPoints = d.controlPoints, e.knots = d.knots, e.weights = d.weights;
+    e.fitPoints = d.fitPoints;
+    using G = HatchGroups;
+    e.cx = given & G::kCx ? d.cx : 0, e.cy = given & G::kCy ? d.cy : 0;
+    e.mx = given & G::kMx ? d.mx : 0, e.my = given & G::kMy ? d.my : 0;
+    e.radius = given & G::kRadius ? d.radius : 0;
+    e.ratio = given & G::kRadius ? d.ratio : 0;
+    e.angle1 = given & G::kStart ? d.angle1 : 0, e.angle2 = given & G::kEnd ? d.angle2 : 0;
+    // Set where dxflib marks the edge defined (group 73), for the types that read it.
+    e.ccw = (e.type == 2 || e.type == 3) && d.ccw;
+    e.degree = given & G::kDegree ? d.degree : 3;
+    return e;
   }
   void addImage(const DL_ImageData&) override { NotDrawn("IMAGE"); }
   void addDimAlign(const DL_DimensionData&, const DL_DimAlignedData&) override { Dimension(); }
@@ -526,6 +555,7 @@ class Reader : public DL_CreationAdapter {
   void ClosePoly() {
     Sync();
     mesh_.Finish();
+    vertices_ = false;
     if (in_spline_) FinishSpline();
     if (closed_ && have_last_ && Counts(*poly_box_))
       poly_box_->AddBulge(last_x_, last_y_, first_x_, first_y_, last_bulge_);
@@ -567,6 +597,10 @@ class Reader : public DL_CreationAdapter {
     in_spline_ = false;
     if (poly_ < 0) return;
     const std::vector<SplineCurve::Point> points = spline_.Beziers();
+    // A point the list would refuse leaves the whole curve out, said as such: its pieces
+    // are three points each, and the extent must be the list's.
+    for (const SplineCurve::Point& p : points)
+      if (!InRange(p.first) || !InRange(p.second)) return Skip();
     for (std::size_t i = 0; i < points.size(); ++i) {
       Append(kVertex, poly_colour_, poly_flags_, points[i].first, points[i].second, 0, 0, 0, poly_,
              nullptr);
@@ -650,10 +684,13 @@ class Reader : public DL_CreationAdapter {
   std::map<std::int32_t, std::pair<double, double>> base_;
   std::int32_t block_ = 0, poly_ = 0;
   bool in_block_ = false, have_last_ = false, closed_ = false, paper_ = false;
-  const bool gather_;  // the parser's extent
+  bool vertices_ = false;  // a POLYLINE's VERTEX entities may follow
+  const bool gather_;      // the parser's extent
   double last_x_ = 0, last_y_ = 0, last_bulge_ = 0, first_x_ = 0, first_y_ = 0;
   std::string mtext_;
   EntityGroups groups_;
+  HatchGroups hatch_groups_;
+  std::size_t hatch_edge_ = 0;  // the next edge of the hatch
   DxfStream* tap_ = nullptr;
 };
 
@@ -666,9 +703,11 @@ ReadResult ReadDxf(DxfStream& stream, DISPLIST& list, const std::function<void(l
   try {
     Reader reader(list, out, parser_extent);
     reader.progress = progress;
-    stream.Watch([&reader](unsigned code,
-                           const std::string& value) { reader.processCodeValuePair(code, value); },
-                 EntityGroups::Wants);
+    stream.Watch(
+        [&reader](unsigned code, const std::string& value) {
+          reader.processCodeValuePair(code, value);
+        },
+        [](unsigned code) { return EntityGroups::Wants(code) || HatchGroups::Wants(code); });
     reader.SetTap(&stream);
     std::istream in(&stream);
     auto dxf = std::make_unique<DL_Dxf>();
