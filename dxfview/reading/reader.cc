@@ -350,16 +350,34 @@ class Reader : public DL_CreationAdapter {
         }
         break;
       }
-      case 3: {  // an ellipse, in straight pieces
+      case 3: {  // an ellipse, as cubics of at most a quarter turn each
         double t0 = d.ccw ? d.angle1 : -d.angle1, t1 = d.ccw ? d.angle2 : -d.angle2;
         double sweep = std::fmod(d.ccw ? t1 - t0 : t0 - t1, kTurn);
         if (sweep <= 1e-12) sweep += kTurn;
         const double dir = d.ccw ? 1 : -1;
-        for (int s = 0; s <= 64; ++s) {
-          const double t = t0 + dir * sweep * s / 64;
-          HatchTo(d.cx + d.mx * std::cos(t) - d.ratio * d.my * std::sin(t),
-                  d.cy + d.my * std::cos(t) + d.ratio * d.mx * std::sin(t), 0,
-                  s == 0 && !loop_open_);
+        // Its point and its derivative at t: the ellipse is a circle seen askew, and a
+        // circle's arc of angle a is nearly the cubic of controls 4/3 tan(a/4) along it.
+        auto point = [&](double t, double* x, double* y) {
+          *x = d.cx + d.mx * std::cos(t) - d.ratio * d.my * std::sin(t);
+          *y = d.cy + d.my * std::cos(t) + d.ratio * d.mx * std::sin(t);
+        };
+        auto slope = [&](double t, double* x, double* y) {
+          *x = -d.mx * std::sin(t) - d.ratio * d.my * std::cos(t);
+          *y = -d.my * std::sin(t) + d.ratio * d.mx * std::cos(t);
+        };
+        const int pieces = int(std::ceil(sweep / (kPi / 2) - 1e-9));
+        const double step = dir * sweep / pieces, k = 4.0 / 3 * std::tan(step / 4);
+        double x, y, dx, dy;
+        point(t0, &x, &y);
+        HatchTo(x, y, 0, !loop_open_);
+        for (int s = 1; s <= pieces; ++s) {
+          const double a = t0 + step * (s - 1), b = t0 + step * s;
+          slope(a, &dx, &dy);
+          HatchPoint(x + k * dx, y + k * dy, 0, 2);
+          point(b, &x, &y);
+          slope(b, &dx, &dy);
+          HatchPoint(x - k * dx, y - k * dy, 0, 3);
+          HatchPoint(x, y, 0, 4);
         }
         break;
       }
