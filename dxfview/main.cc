@@ -376,6 +376,22 @@ int Summary(const Options& o, Run& r) {
         "dxfview: %s: %ld entities or vertices left out: numbers beyond 1e100 or not numbers\n",
         name, read.left_out);
   }
+  if (read.missing_blocks > 0) {
+    std::printf("missing blocks  %ld inserts of blocks the drawing does not define\n",
+                read.missing_blocks);
+    std::fprintf(stderr,
+                 "dxfview: %s: %ld inserts of blocks the drawing does not define, drawn as "
+                 "nothing\n",
+                 name, read.missing_blocks);
+  }
+  if (r.drawn.left_out > 0) {
+    std::printf("not drawn       %ld inserts (of a block into itself, too deep or too many)\n",
+                r.drawn.left_out);
+    std::fprintf(stderr,
+                 "dxfview: %s: %ld inserts not drawn: of a block that inserts itself, nested "
+                 "deeper than 16, or past the picture's bound\n",
+                 name, r.drawn.left_out);
+  }
   if (!read.problem.empty()) {
     std::printf("incomplete      %s\n", read.problem.c_str());
     std::fprintf(stderr, "dxfview: %s: %s\n", name, read.problem.c_str());
@@ -383,6 +399,7 @@ int Summary(const Options& o, Run& r) {
 
   const int list_err = r.list.GetErr() == DL_ERR_TEXTCUT ? DL_OK : r.list.GetErr();
   int rc = read.problem.empty() && read.left_out == 0 ? kDrawn : kPartial;
+  if (read.missing_blocks > 0 || r.drawn.left_out > 0) rc = kPartial;
   if (!r.written || list_err != DL_OK || read.list_error != DL_OK) rc = kFailed;
   if (!r.written) std::fprintf(stderr, "dxfview: cannot write %s\n", o.out.c_str());
   if (read.list_error != DL_OK || list_err != DL_OK) {

@@ -25,6 +25,10 @@ struct Drawer::Block {
   std::vector<ENTITA> records;  // for a backend that does not keep blocks
   std::vector<std::string> texts;
   bool kept = true;
+  // For a backend that keeps blocks: whether its definition has passed, whether it is one of
+  // a name defined before, and how deep the uses in it go.
+  bool closed = false, again = false;
+  int depth = 0;
 };
 
 View ViewOf(const Box& extent, const Box* window) {
@@ -69,7 +73,7 @@ void Drawer::Finish() {
 
 // A block's records are kept as they pass, for a backend that draws them again per insert.
 void Drawer::Record(const ENTITA& e, const char* text) {
-  if (depth_ == 0) *budget_ += 100;
+  if (depth_ == 0) *budget_ += 100, uses_budget_ += 16;
   if (filling_ != nullptr && (Flags(e) & kInBlock) && e.Ch1 != kBlock && filling_->kept &&
       !out_.KeepsBlocks()) {
     const std::size_t bytes = sizeof e + sizeof(std::string) + (text ? std::strlen(text) : 0);
@@ -94,7 +98,11 @@ void Drawer::Record(const ENTITA& e, const char* text) {
     case kBlock:
       CloseBlock();
       filling_ = &(*blocks_)[e.IVal];
-      *filling_ = Block();
+      {
+        const bool again = filling_->closed || filling_->again;
+        *filling_ = Block();
+        filling_->again = again;
+      }
       filling_->bx = e.Val1, filling_->by = e.Val2;
       if (out_.KeepsBlocks()) out_.BeginBlock(e.IVal);
       in_block_ = true;
@@ -273,16 +281,45 @@ void Drawer::Insert(const ENTITA& h, const ENTITA& grid) {
   // A crafted grid could ask for billions of copies: a million is drawn at most.
   const long columns = long(std::fmin(std::fmax(grid.Val1, 1), 1e6));
   const long rows = long(std::fmin(std::fmax(grid.Val2, 1), 1e6 / double(columns)));
+  if (out_.KeepsBlocks()) {
+    const Placement at{h.Val1, h.Val2, h.Val5, 0, 0, h.Val3, h.Val4, bx, by};
+    return KeptUse(h, block, at, columns, rows, grid.Val3, grid.Val4, colour,
+                   inherits ? &inherited : nullptr);
+  }
   for (long r = 0; r < rows; ++r)
     for (long c = 0; c < columns; ++c) {
       const Placement at{
           h.Val1, h.Val2, h.Val5, double(c) * grid.Val3, double(r) * grid.Val4, h.Val3,
           h.Val4, bx,     by};
-      if (out_.KeepsBlocks())
-        out_.Use(h.IVal, at, colour, inherits ? &inherited : nullptr);
-      else if (block != nullptr && block->kept && depth_ < kDepth && draw_ != &nothing_)
+      if (block != nullptr && block->kept && depth_ < kDepth && draw_ != &nothing_)
         Replay(*block, at, colour, inherits ? &inherited : nullptr);
     }
+}
+
+// A use of a kept block, or of its grid: never of a block whose definition has not passed
+// (itself, or one that could lead back to it: a cycle of uses, which no viewer finishes), nor
+// in a block of a name defined before, nor deeper than kDepth; never more elements than the
+// budget. What is left out is counted.
+void Drawer::KeptUse(const ENTITA& h, const Block* block, const Placement& at, long columns,
+                     long rows, double dx, double dy, const Paint& colour, const Paint* inherited) {
+  const bool nested = (Flags(h) & kInBlock) && filling_ != nullptr;
+  if (block == nullptr && !nested) return;  // a block never defined: counted as read
+  if (block == nullptr || !block->closed || (nested && filling_->again) ||
+      block->depth + 1 >= kDepth) {
+    ++left_out_;
+    return;
+  }
+  const long long cost = columns * rows > 1 ? columns + rows : 1;
+  if (uses_budget_ < cost) {
+    ++left_out_;
+    return;
+  }
+  uses_budget_ -= cost;
+  if (nested) filling_->depth = std::max(filling_->depth, block->depth + 1);
+  if (columns * rows > 1)
+    out_.UseGrid(h.IVal, at, columns, rows, dx, dy, colour, inherited);
+  else
+    out_.Use(h.IVal, at, colour, inherited);
 }
 
 void Drawer::Replay(const Block& b, const Placement& at, const Paint& colour,
@@ -558,6 +595,7 @@ void Drawer::CloseBlock() {
   FlushPoly();
   FlushHatch();
   if (out_.KeepsBlocks()) out_.EndBlock();
+  if (filling_ != nullptr) filling_->closed = true;
   in_block_ = false;
   filling_ = nullptr;
 }

@@ -37,6 +37,9 @@ class Drawer {
   void Record(const ENTITA& e, const char* text);
   void Finish();
   long skipped() const { return skipped_; }  // entities outside the window
+  // Inserts a backend that keeps blocks was not given: of a block that could make a cycle of
+  // uses, nested too deep, or past the budget of elements.
+  long left_out() const { return left_out_; }
 
  private:
   struct Block;
@@ -53,6 +56,8 @@ class Drawer {
   bool Outside(const ENTITA& e, const Box& b);
   void Insert(const ENTITA& h, const ENTITA& grid);
   void Replay(const Block& b, const Placement& at, const Paint& colour, const Paint* inherited);
+  void KeptUse(const ENTITA& h, const Block* block, const Placement& at, long columns, long rows,
+               double dx, double dy, const Paint& colour, const Paint* inherited);
   void Arc(const ENTITA& e);
   void Ellipse(const ENTITA& h, double t0, double t1);
   void Face(const ENTITA& h, const ENTITA& end);
@@ -98,6 +103,10 @@ class Drawer {
   // It grows with the records walked, so a real drawing never reaches it.
   long long own_budget_ = 2000000;
   long long* budget_;
+  // The uses a backend that keeps blocks is given, as elements (a grid's row and column): as
+  // the replays, it grows with the records walked.
+  long long uses_budget_ = 100000;
+  long left_out_ = 0;
   int depth_;
   ENTITA head_{}, poly_{};
   std::vector<Segment> path_;

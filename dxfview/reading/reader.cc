@@ -26,6 +26,7 @@
 #include <istream>
 #include <map>
 #include <memory>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -86,6 +87,7 @@ class Reader : public DL_CreationAdapter {
     ClosePoly();
     block_ = BlockIndex(d.name);
     in_block_ = true;
+    defined_.insert(block_);
     if (!InRange(d.bpx) || !InRange(d.bpy)) {
       ++out_.left_out;  // its entities go to a block that no insert draws
       block_ = -1;
@@ -296,6 +298,7 @@ class Reader : public DL_CreationAdapter {
     const std::int32_t b = BlockIndex(d.name);
     const std::int32_t owner = Entity(kInsert, x, y, sx, d.sy, rot, b, &d.name);
     if (owner < 0) return;
+    ++inserts_of_[b];
     const double columns = std::max(1, d.cols), rows = std::max(1, d.rows);
     Put(kInsertEnd, columns, rows, col_sp, d.rowSp, LayerIndex(attributes.getLayer()), owner);
     Box& box = Extent();
@@ -568,6 +571,10 @@ class Reader : public DL_CreationAdapter {
   }
 
  public:
+  void CountMissingBlocks() {
+    for (const auto& [block, n] : inserts_of_)
+      if (!defined_.count(block)) out_.missing_blocks += n;
+  }
   // A closed polyline's last segment, back to its first vertex, bulges too; it is known to be
   // the last once something else follows.
   void ClosePoly() {
@@ -699,6 +706,8 @@ class Reader : public DL_CreationAdapter {
   }};
   double poly_z_ = 0;
   std::map<std::int32_t, Box> boxes_;
+  std::set<std::int32_t> defined_;           // the blocks the drawing defines
+  std::map<std::int32_t, long> inserts_of_;  // the inserts of each block
   std::map<std::int32_t, std::pair<double, double>> base_;
   std::int32_t block_ = 0, poly_ = 0;
   bool in_block_ = false, have_last_ = false, closed_ = false, paper_ = false;
@@ -732,6 +741,7 @@ ReadResult ReadDxf(DxfStream& stream, DISPLIST& list, const std::function<void(l
     dxf->in(in, &reader);
     reader.Sync();
     reader.ClosePoly();
+    reader.CountMissingBlocks();
     out.appended_extent = reader.appended.Finish(&out.appended_bounds);
     out.appended_entities = reader.appended.entities();
     out.appended_known = !reader.text_cut_;
