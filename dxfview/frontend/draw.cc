@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include "frontend/colours.h"
 #include "frontend/font.h"
@@ -27,7 +28,9 @@ struct Drawer::Block {
   bool kept = true;
   // For a backend that keeps blocks: whether its definition has passed, whether it is one of
   // a name defined before, and how deep the uses in it go.
-  bool closed = false, again = false;
+  // Settled: closed, and so is every block its uses lead to (which then cannot lead to a
+  // block whose definition has not passed).
+  bool closed = false, again = false, settled = false;
   int depth = 0;
 };
 
@@ -98,6 +101,7 @@ void Drawer::Record(const ENTITA& e, const char* text) {
     case kBlock:
       CloseBlock();
       filling_ = &(*blocks_)[e.IVal];
+      filling_id_ = e.IVal;
       {
         const bool again = filling_->closed || filling_->again;
         *filling_ = Block();
@@ -296,18 +300,44 @@ void Drawer::Insert(const ENTITA& h, const ENTITA& grid) {
     }
 }
 
-// A use of a kept block, or of its grid: never of a block whose definition has not passed
-// (itself, or one that could lead back to it: a cycle of uses, which no viewer finishes), nor
-// in a block of a name defined before, nor deeper than kDepth; never more elements than the
-// budget. What is left out is counted.
+// Whether the uses written so far lead from block from to block to: a use of from in to would
+// close a cycle of uses, which no viewer finishes. A search that would cost more than what is
+// left of its budget says so through affordable.
+bool Drawer::Leads(std::int32_t from, std::int32_t to, bool* affordable) {
+  std::vector<std::int32_t> next{from};
+  std::set<std::int32_t> seen{from};
+  while (!next.empty()) {
+    const std::int32_t b = next.back();
+    next.pop_back();
+    if (b == to) return true;
+    const auto it = uses_.find(b);
+    if (it == uses_.end()) continue;
+    for (std::int32_t u : it->second) {
+      if (--search_budget_ < 0) return *affordable = false;
+      if (seen.insert(u).second) next.push_back(u);
+    }
+  }
+  return false;
+}
+
+// A use of a kept block, or of its grid. Inside a block: never of itself, nor of one that leads
+// back to it, nor in a block of a name defined before (its uses could lead to the first
+// definition's), nor deeper than kDepth; never more elements than the budget. What is left out
+// is counted.
 void Drawer::KeptUse(const ENTITA& h, const Block* block, const Placement& at, long columns,
                      long rows, double dx, double dy, const Paint& colour, const Paint* inherited) {
   const bool nested = (Flags(h) & kInBlock) && filling_ != nullptr;
   if (block == nullptr && !nested) return;  // a block never defined: counted as read
-  if (block == nullptr || !block->closed || (nested && filling_->again) ||
-      block->depth + 1 >= kDepth) {
-    ++left_out_;
-    return;
+  if (nested) {
+    bool affordable = true;
+    // A settled block leads to no block still being defined; another needs the search.
+    const bool settled = block != nullptr && block->settled;
+    const bool cycle = h.IVal == filling_id_ || filling_->again ||
+                       (!settled && (Leads(h.IVal, filling_id_, &affordable) || !affordable));
+    if (cycle || (block != nullptr && block->depth + 1 >= kDepth)) {
+      ++left_out_;
+      return;
+    }
   }
   const long long cost = columns * rows > 1 ? columns + rows : 1;
   if (uses_budget_ < cost) {
@@ -315,7 +345,10 @@ void Drawer::KeptUse(const ENTITA& h, const Block* block, const Placement& at, l
     return;
   }
   uses_budget_ -= cost;
-  if (nested) filling_->depth = std::max(filling_->depth, block->depth + 1);
+  if (nested) {
+    filling_->depth = std::max(filling_->depth, (block != nullptr ? block->depth : 0) + 1);
+    uses_[filling_id_].push_back(h.IVal);
+  }
   if (columns * rows > 1)
     out_.UseGrid(h.IVal, at, columns, rows, dx, dy, colour, inherited);
   else
@@ -595,7 +628,13 @@ void Drawer::CloseBlock() {
   FlushPoly();
   FlushHatch();
   if (out_.KeepsBlocks()) out_.EndBlock();
-  if (filling_ != nullptr) filling_->closed = true;
+  if (filling_ != nullptr) {
+    filling_->closed = filling_->settled = true;
+    for (std::int32_t u : uses_[filling_id_]) {
+      const auto it = blocks_->find(u);
+      filling_->settled = filling_->settled && it != blocks_->end() && it->second.settled;
+    }
+  }
   in_block_ = false;
   filling_ = nullptr;
 }

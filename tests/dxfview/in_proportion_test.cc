@@ -170,6 +170,8 @@ TEST(InProportion, NoCycleOfUsesAndNoDeeperThanTheBound) {
     long left_out;
   } cases[] = {
       {Block("SELF", Insert("SELF")), Insert("SELF"), 1},
+      // A block may use one defined after it: no cycle, drawn.
+      {Block("A", Insert("B")) + Block("B"), Insert("A"), 0},
       {Block("A", Insert("B")) + Block("B", Insert("A")), Insert("A") + Insert("B"), 1},
       {Block("A", Insert("B", 3, 3)) + Block("B", Insert("A", 3, 3)), Insert("A", 2, 2), 1},
   };
@@ -177,7 +179,7 @@ TEST(InProportion, NoCycleOfUsesAndNoDeeperThanTheBound) {
     Read d(k.entities, "", k.blocks);
     Counts c;
     const std::string svg = Svg(d, &c);
-    EXPECT_GE(Depth(svg), 0) << k.blocks;
+    EXPECT_GE(Depth(svg), k.left_out == 0 ? 2 : 0) << k.blocks;
     EXPECT_EQ(c.left_out, k.left_out) << k.blocks;
   }
   std::string chain = Block("B0");
