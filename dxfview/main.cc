@@ -420,7 +420,14 @@ int Summary(const Options& o, Run& r) {
     else
       std::printf("parser extent   %.17g %.17g %.17g %.17g\n", p.x0, p.y0, p.x1, p.y1);
     std::printf("check           %s\n", ok ? "ok" : "MISMATCH");
-    if (!ok) rc = kFailed;
+    if (!ok) {
+      rc = kFailed;
+      std::fprintf(stderr,
+                   "dxfview: %s: --check: the list gave back %ld entities and extent %s, the "
+                   "parser %ld and %s\n",
+                   name, r.walked.entities, dxfview::ExtentText(extent).c_str(), read.entities,
+                   dxfview::ExtentText(p).c_str());
+    }
   }
   return rc;
 }
