@@ -34,7 +34,7 @@ TEST(FoundByFuzzing, VertexOutsideAPolylineIsNobodys) {
   for (const std::string& entities :
        {vertex + kALine, kALine + vertex, polyline + vertex, polyline + kALine + vertex}) {
     Read d(entities);
-    for (const ENTITA& v : d.Of(kVertex)) EXPECT_NE(v.Val1, 5) << entities;
+    for (const ENTITA& v : d.Of(kVertex)) EXPECT_NE(double(v.Val1), 5) << entities;
     EXPECT_EQ(d.result.skipped["VERTEX outside a POLYLINE"], 1) << entities;
     EXPECT_LE(d.extent.y1, 1) << entities;
     EXPECT_LE(d.result.extent.y1, 1) << entities;
@@ -58,8 +58,8 @@ TEST(FoundByFuzzing, HatchEdgesOfFieldsNeverGiven) {
     const std::vector<ENTITA> path = d.Of(kHatchPath);
     EXPECT_FALSE(path.empty()) << c.hatch;
     for (const ENTITA& p : path) {
-      EXPECT_EQ(p.Val1, c.x) << c.hatch;
-      EXPECT_EQ(p.Val2, c.y) << c.hatch;
+      EXPECT_EQ(double(p.Val1), c.x) << c.hatch;
+      EXPECT_EQ(double(p.Val2), c.y) << c.hatch;
     }
   }
 }
@@ -88,12 +88,12 @@ TEST(FoundByFuzzing, HatchSelectedByItsBoundaryAndCopiedWhole) {
       if (r.Ch1 == kHatchPath) (Flags(r) & kCopy ? copy : original).push_back(r);
     ASSERT_EQ(copy.size(), original.size()) << shift;
     for (std::size_t i = 0; i < copy.size(); ++i) {
-      EXPECT_EQ(copy[i].Val1, original[i].Val1 + shift);
-      EXPECT_EQ(copy[i].Val3, original[i].Val3);  // the bulge
-      EXPECT_EQ(copy[i].Val4, original[i].Val4);  // the step
+      EXPECT_EQ(double(copy[i].Val1), original[i].Val1 + shift);
+      EXPECT_EQ(double(copy[i].Val3), double(original[i].Val3));  // the bulge
+      EXPECT_EQ(double(copy[i].Val4), double(original[i].Val4));  // the step
     }
     ASSERT_FALSE(copy.empty());
-    EXPECT_EQ(copy[0].Val4, 0);  // the copy's path starts with a loop
+    EXPECT_EQ(double(copy[0].Val4), 0);  // the copy's path starts with a loop
     std::string svg;
     {
       Counts c;
