@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <set>
 
 #include "frontend/colours.h"
 #include "frontend/font.h"
@@ -300,24 +299,34 @@ void Drawer::Insert(const ENTITA& h, const ENTITA& grid) {
     }
 }
 
-// Whether the uses written so far lead from block from to block to: a use of from in to would
-// close a cycle of uses, which no viewer finishes. A search that would cost more than what is
-// left of its budget says so through affordable.
-bool Drawer::Leads(std::int32_t from, std::int32_t to, bool* affordable) {
-  std::vector<std::int32_t> next{from};
-  std::set<std::int32_t> seen{from};
-  while (!next.empty()) {
-    const std::int32_t b = next.back();
-    next.pop_back();
-    if (b == to) return true;
-    const auto it = uses_.find(b);
-    if (it == uses_.end()) continue;
-    for (std::int32_t u : it->second) {
-      if (--search_budget_ < 0) return *affordable = false;
-      if (seen.insert(u).second) next.push_back(u);
+// The longest chain of the uses written so far (in the direction of g: uses, or users) from
+// block from, in uses; whether one reaches block to, where a use of from in to would close a
+// cycle of uses, which no viewer finishes. A search that would cost more than what is left of
+// its budget says so through affordable. The uses written form no cycle.
+int Drawer::Longest(const Graph& g, std::int32_t from, std::int32_t to, bool* reaches,
+                    bool* affordable) {
+  std::map<std::int32_t, int> done;  // the longest chain from each block searched
+  std::vector<std::pair<std::int32_t, std::size_t>> stack{{from, 0}};
+  while (!stack.empty()) {
+    const std::int32_t b = stack.back().first;
+    if (b == to) *reaches = true;
+    const auto it = g.find(b);
+    const std::size_t n = it == g.end() ? 0 : it->second.size();
+    if (stack.back().second < n) {
+      const std::int32_t u = it->second[stack.back().second++];
+      if (--search_budget_ < 0) {
+        *affordable = false;
+        return 0;
+      }
+      if (!done.count(u)) stack.emplace_back(u, 0);
+      continue;
     }
+    int most = 0;
+    for (std::size_t k = 0; k < n; ++k) most = std::max(most, done[it->second[k]] + 1);
+    done[b] = most;
+    stack.pop_back();
   }
-  return false;
+  return done[from];
 }
 
 // A use of a kept block, or of its grid. Inside a block: never of itself, nor of one that leads
@@ -329,12 +338,20 @@ void Drawer::KeptUse(const ENTITA& h, const Block* block, const Placement& at, l
   const bool nested = (Flags(h) & kInBlock) && filling_ != nullptr;
   if (block == nullptr && !nested) return;  // a block never defined: counted as read
   if (nested) {
-    bool affordable = true;
-    // A settled block leads to no block still being defined; another needs the search.
+    if (h.IVal == filling_id_ || filling_->again) {
+      ++left_out_;
+      return;
+    }
+    // A settled block leads to no block still being defined, and its depth is known; another
+    // needs the search. The chain through the new use: the blocks that lead to this one (in a
+    // drawing whose blocks come in the order of their uses, none), this use, and its block's.
+    bool affordable = true, cycle = false;
     const bool settled = block != nullptr && block->settled;
-    const bool cycle = h.IVal == filling_id_ || filling_->again ||
-                       (!settled && (Leads(h.IVal, filling_id_, &affordable) || !affordable));
-    if (cycle || (block != nullptr && block->depth + 1 >= kDepth)) {
+    const int down =
+        settled ? block->depth : Longest(uses_, h.IVal, filling_id_, &cycle, &affordable);
+    bool none = false;
+    const int up = Longest(used_by_, filling_id_, -1, &none, &affordable);
+    if (cycle || !affordable || up + 1 + down >= kDepth) {
       ++left_out_;
       return;
     }
@@ -346,8 +363,8 @@ void Drawer::KeptUse(const ENTITA& h, const Block* block, const Placement& at, l
   }
   uses_budget_ -= cost;
   if (nested) {
-    filling_->depth = std::max(filling_->depth, (block != nullptr ? block->depth : 0) + 1);
     uses_[filling_id_].push_back(h.IVal);
+    used_by_[h.IVal].push_back(filling_id_);
   }
   if (columns * rows > 1)
     out_.UseGrid(h.IVal, at, columns, rows, dx, dy, colour, inherited);
@@ -633,6 +650,7 @@ void Drawer::CloseBlock() {
     for (std::int32_t u : uses_[filling_id_]) {
       const auto it = blocks_->find(u);
       filling_->settled = filling_->settled && it != blocks_->end() && it->second.settled;
+      if (filling_->settled) filling_->depth = std::max(filling_->depth, it->second.depth + 1);
     }
   }
   in_block_ = false;

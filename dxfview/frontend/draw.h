@@ -56,7 +56,8 @@ class Drawer {
   bool Outside(const ENTITA& e, const Box& b);
   void Insert(const ENTITA& h, const ENTITA& grid);
   void Replay(const Block& b, const Placement& at, const Paint& colour, const Paint* inherited);
-  bool Leads(std::int32_t from, std::int32_t to, bool* affordable);
+  using Graph = std::map<std::int32_t, std::vector<std::int32_t>>;
+  int Longest(const Graph& g, std::int32_t from, std::int32_t to, bool* reaches, bool* affordable);
   void KeptUse(const ENTITA& h, const Block* block, const Placement& at, long columns, long rows,
                double dx, double dy, const Paint& colour, const Paint* inherited);
   void Arc(const ENTITA& e);
@@ -108,8 +109,8 @@ class Drawer {
   // the replays, it grows with the records walked.
   long long uses_budget_ = 100000;
   long left_out_ = 0;
-  std::map<std::int32_t, std::vector<std::int32_t>> uses_;  // of blocks in each block, written
-  long long search_budget_ = 10000000;                      // steps of Leads, for the picture
+  Graph uses_, used_by_;                // of blocks in each block, written, and the reverse
+  long long search_budget_ = 10000000;  // steps of Longest, for the picture
   std::int32_t filling_id_ = -1;
   int depth_;
   ENTITA head_{}, poly_{};

@@ -191,4 +191,13 @@ TEST(InProportion, NoCycleOfUsesAndNoDeeperThanTheBound) {
   EXPECT_GE(Depth(svg), 1);
   EXPECT_LE(Depth(svg), 16);
   EXPECT_GT(c.left_out, 0);
+  // The same chain with each block defined before the block it uses.
+  std::string backwards;
+  for (int i = 29; i > 0; --i)
+    backwards += Block("B" + std::to_string(i), Insert("B" + std::to_string(i - 1)));
+  Read e(Insert("B29"), "", backwards + Block("B0"));
+  const std::string svg2 = Svg(e, &c);
+  EXPECT_GE(Depth(svg2), 15);
+  EXPECT_LE(Depth(svg2), 16);
+  EXPECT_GT(c.left_out, 0);
 }
