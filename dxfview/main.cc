@@ -471,6 +471,22 @@ int Summary(const Options& o, Run& r) {
         "dxfview: %s: %ld entities or vertices left out: numbers beyond 1e100 or not numbers\n",
         name, read.left_out);
   }
+  if (read.missing_blocks > 0) {
+    std::printf("missing blocks  %ld inserts of blocks the drawing does not define\n",
+                read.missing_blocks);
+    std::fprintf(stderr,
+                 "dxfview: %s: %ld inserts of blocks the drawing does not define, drawn as "
+                 "nothing\n",
+                 name, read.missing_blocks);
+  }
+  if (r.drawn.left_out > 0) {
+    std::printf("not drawn       %ld inserts (of a block into itself, too deep or too many)\n",
+                r.drawn.left_out);
+    std::fprintf(stderr,
+                 "dxfview: %s: %ld inserts not drawn: of a block that inserts itself, nested "
+                 "deeper than 16, or past the picture's bound\n",
+                 name, r.drawn.left_out);
+  }
   if (!read.problem.empty()) {
     std::printf("incomplete      %s\n", read.problem.c_str());
     std::fprintf(stderr, "dxfview: %s: %s\n", name, read.problem.c_str());
@@ -478,6 +494,7 @@ int Summary(const Options& o, Run& r) {
 
   const int list_err = r.list.GetErr() == DL_ERR_TEXTCUT ? DL_OK : r.list.GetErr();
   int rc = read.problem.empty() && read.left_out == 0 ? kDrawn : kPartial;
+  if (read.missing_blocks > 0 || r.drawn.left_out > 0) rc = kPartial;
   if (!r.written || list_err != DL_OK || read.list_error != DL_OK) rc = kFailed;
   if (!r.written)
     std::fprintf(
@@ -503,7 +520,14 @@ int Summary(const Options& o, Run& r) {
     else
       std::printf("parser extent   %.17g %.17g %.17g %.17g\n", p.x0, p.y0, p.x1, p.y1);
     std::printf("check           %s\n", ok ? "ok" : "MISMATCH");
-    if (!ok) rc = kFailed;
+    if (!ok) {
+      rc = kFailed;
+      std::fprintf(stderr,
+                   "dxfview: %s: --check: the list gave back %ld entities and extent %s, the "
+                   "parser %ld and %s\n",
+                   name, r.walked.entities, dxfview::ExtentText(extent).c_str(), read.entities,
+                   dxfview::ExtentText(p).c_str());
+    }
   }
   return rc;
 }

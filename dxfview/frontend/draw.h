@@ -37,6 +37,9 @@ class Drawer {
   void Record(const ENTITA& e, const char* text);
   void Finish();
   long skipped() const { return skipped_; }  // entities outside the window
+  // Inserts a backend that keeps blocks was not given: of a block that could make a cycle of
+  // uses, nested too deep, or past the budget of elements.
+  long left_out() const { return left_out_; }
 
  private:
   struct Block;
@@ -53,6 +56,10 @@ class Drawer {
   bool Outside(const ENTITA& e, const Box& b);
   void Insert(const ENTITA& h, const ENTITA& grid);
   void Replay(const Block& b, const Placement& at, const Paint& colour, const Paint* inherited);
+  using Graph = std::map<std::int32_t, std::vector<std::int32_t>>;
+  int Longest(const Graph& g, std::int32_t from, std::int32_t to, bool* reaches, bool* affordable);
+  void KeptUse(const ENTITA& h, const Block* block, const Placement& at, long columns, long rows,
+               double dx, double dy, const Paint& colour, const Paint* inherited);
   void Arc(const ENTITA& e);
   void Ellipse(const ENTITA& h, double t0, double t1);
   void Face(const ENTITA& h, const ENTITA& end);
@@ -98,6 +105,13 @@ class Drawer {
   // It grows with the records walked, so a real drawing never reaches it.
   long long own_budget_ = 2000000;
   long long* budget_;
+  // The uses a backend that keeps blocks is given, as elements (a grid's row and column): as
+  // the replays, it grows with the records walked.
+  long long uses_budget_ = 100000;
+  long left_out_ = 0;
+  Graph uses_, used_by_;                // of blocks in each block, written, and the reverse
+  long long search_budget_ = 10000000;  // steps of Longest, for the picture
+  std::int32_t filling_id_ = -1;
   int depth_;
   ENTITA head_{}, poly_{};
   std::vector<Segment> path_;
@@ -111,7 +125,7 @@ class Drawer {
   ENTITA hatch_{};
   std::vector<Segment> hatch_path_;
   Box hatch_box_;
-  bool in_hatch_ = false;
+  bool in_hatch_ = false, hatch_selected_ = false;
   double hx_ = 0, hy_ = 0;
   double lx_ = 0, ly_ = 0, lb_ = 0, fx_ = 0, fy_ = 0;
   double lw0_ = 0, lw1_ = 0;  // the last vertex's start and end widths

@@ -79,6 +79,16 @@ class Backend {
   virtual void BeginBlock(int) {}
   virtual void EndBlock() {}
   virtual void Use(int, const Placement&, const Paint&, const Paint*) {}
+  // A MINSERT's grid of columns x rows uses, spaced dx and dy (the offsets of at are 0).
+  virtual void UseGrid(int id, const Placement& at, long columns, long rows, double dx, double dy,
+                       const Paint& colour, const Paint* inherited) {
+    for (long r = 0; r < rows; ++r)
+      for (long c = 0; c < columns; ++c) {
+        Placement copy = at;
+        copy.ox = double(c) * dx, copy.oy = double(r) * dy;
+        Use(id, copy, colour, inherited);
+      }
+  }
   virtual void Push(const Placement&, const Paint&, const Paint*) {}
   virtual void Pop() {}
 };

@@ -6,6 +6,7 @@
 #include "frontend/spline.h"
 #include "reading/codepage.h"
 #include "reading/groups.h"
+#include "reading/hatch_groups.h"
 #include "reading/tables.h"
 
 #include <dl_creationadapter.h>
@@ -25,6 +26,7 @@
 #include <istream>
 #include <map>
 #include <memory>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -51,6 +53,7 @@ class Reader : public DL_CreationAdapter {
 
   void processCodeValuePair(unsigned int code, const std::string& value) override {
     groups_.Take(code, value);
+    if (HatchGroups::Wants(code)) hatch_groups_.Take(code, value);
     // dxflib hands over no face record of a polyface mesh (a VERTEX of flags 128 without 64):
     // it is taken from its groups once they are all in.
     if (code == 0 && groups_.last_vertex && mesh_.active()) {
@@ -84,6 +87,7 @@ class Reader : public DL_CreationAdapter {
     ClosePoly();
     block_ = BlockIndex(d.name);
     in_block_ = true;
+    defined_.insert(block_);
     if (!InRange(d.bpx) || !InRange(d.bpy)) {
       ++out_.left_out;  // its entities go to a block that no insert draws
       block_ = -1;
@@ -201,6 +205,7 @@ class Reader : public DL_CreationAdapter {
     Poly(double(d.number), (d.flags & 1) && !mesh ? kClosed : 0, width > 0 ? width : 0);
     // An LWPOLYLINE's vertices come with it, a POLYLINE's after it.
     lw_vertex_ = groups_.last_lw ? 0 : -1;
+    vertices_ = lw_vertex_ < 0;
     poly_w0_ = lw_vertex_ < 0 ? g.value(40) : 0, poly_w1_ = lw_vertex_ < 0 ? g.value(41) : 0;
     // A mesh is drawn as its edges: its head, then one record per edge.
     if (d.flags & 16)
@@ -211,6 +216,8 @@ class Reader : public DL_CreationAdapter {
   void addVertex(const DL_VertexData& d) override {
     Sync();
     if (mesh_.active()) return MeshVertex(d.x, d.y);
+    // dxflib hands over a VERTEX wherever it stands: one after no POLYLINE belongs to none.
+    if (groups_.last_vertex && !vertices_) return NotDrawn("VERTEX outside a POLYLINE");
     double x = d.x, y = d.y;
     if (!poly_ocs_.Upright() || poly_ocs_.Mirrored()) poly_ocs_.ToWorld(d.x, d.y, poly_z_, &x, &y);
     // Its widths at its start and end: an LWPOLYLINE's vertex by vertex, a VERTEX's own or its
@@ -227,6 +234,7 @@ class Reader : public DL_CreationAdapter {
     Vertex(x, y, poly_ocs_.Mirrored() ? -d.bulge : d.bulge, w0, w1);
   }
   // A spline's points are the world's; it is drawn as its curve once all of them are in.
+  void endSequence() override { vertices_ = false; }
   void addSpline(const DL_SplineData& d) override {
     Poly(double(d.nControl), kSpline);
     spline_.Start(int(d.degree));
@@ -290,6 +298,7 @@ class Reader : public DL_CreationAdapter {
     const std::int32_t b = BlockIndex(d.name);
     const std::int32_t owner = Entity(kInsert, x, y, sx, d.sy, rot, b, &d.name);
     if (owner < 0) return;
+    ++inserts_of_[b];
     const double columns = std::max(1, d.cols), rows = std::max(1, d.rows);
     Put(kInsertEnd, columns, rows, col_sp, d.rowSp, LayerIndex(attributes.getLayer()), owner);
     Box& box = Extent();
@@ -305,10 +314,12 @@ class Reader : public DL_CreationAdapter {
   void addHatch(const DL_HatchData& d) override {
     hatch_ = Entity(kHatch, d.solid ? 1 : 0, 0, 0, 0, 0);
     hatch_box_ = &Extent();
+    hatch_edge_ = 0;
   }
   void addHatchLoop(const DL_HatchLoopData&) override { loop_open_ = false; }
-  void addHatchEdge(const DL_HatchEdgeData& d) override {
+  void addHatchEdge(const DL_HatchEdgeData& given) override {
     if (hatch_ < 0) return;
+    const DL_HatchEdgeData d = AsGiven(given, hatch_groups_.Given(hatch_edge_++));
     constexpr double kTurn = 2 * kPi;
     switch (d.type) {
       case 0:  // a polyline: x, y, bulge each; closed
@@ -342,16 +353,34 @@ class Reader : public DL_CreationAdapter {
         }
         break;
       }
-      case 3: {  // an ellipse, in straight pieces
+      case 3: {  // an ellipse, as cubics of at most a quarter turn each
         double t0 = d.ccw ? d.angle1 : -d.angle1, t1 = d.ccw ? d.angle2 : -d.angle2;
         double sweep = std::fmod(d.ccw ? t1 - t0 : t0 - t1, kTurn);
         if (sweep <= 1e-12) sweep += kTurn;
         const double dir = d.ccw ? 1 : -1;
-        for (int s = 0; s <= 64; ++s) {
-          const double t = t0 + dir * sweep * s / 64;
-          HatchTo(d.cx + d.mx * std::cos(t) - d.ratio * d.my * std::sin(t),
-                  d.cy + d.my * std::cos(t) + d.ratio * d.mx * std::sin(t), 0,
-                  s == 0 && !loop_open_);
+        // Its point and its derivative at t: the ellipse is a circle seen askew, and a
+        // circle's arc of angle a is nearly the cubic of controls 4/3 tan(a/4) along it.
+        auto point = [&](double t, double* x, double* y) {
+          *x = d.cx + d.mx * std::cos(t) - d.ratio * d.my * std::sin(t);
+          *y = d.cy + d.my * std::cos(t) + d.ratio * d.mx * std::sin(t);
+        };
+        auto slope = [&](double t, double* x, double* y) {
+          *x = -d.mx * std::sin(t) - d.ratio * d.my * std::cos(t);
+          *y = -d.my * std::sin(t) + d.ratio * d.mx * std::cos(t);
+        };
+        const int pieces = int(std::ceil(sweep / (kPi / 2) - 1e-9));
+        const double step = dir * sweep / pieces, k = 4.0 / 3 * std::tan(step / 4);
+        double x, y, dx, dy;
+        point(t0, &x, &y);
+        HatchTo(x, y, 0, !loop_open_);
+        for (int s = 1; s <= pieces; ++s) {
+          const double a = t0 + step * (s - 1), b = t0 + step * s;
+          slope(a, &dx, &dy);
+          HatchPoint(x + k * dx, y + k * dy, 0, 2);
+          point(b, &x, &y);
+          slope(b, &dx, &dy);
+          HatchPoint(x - k * dx, y - k * dy, 0, 3);
+          HatchPoint(x, y, 0, 4);
         }
         break;
       }
@@ -374,6 +403,27 @@ class Reader : public DL_CreationAdapter {
       default:
         break;
     }
+  }
+  // The edge with the fields the file did not give as 0 (a spline's degree 3), and the type of
+  // a polyline loop's edge, which its group 72 may have changed, as a polyline.
+  static DL_HatchEdgeData AsGiven(const DL_HatchEdgeData& d, unsigned given) {
+    DL_HatchEdgeData e;
+    e.defined = true;
+    e.type = d.vertices.empty() ? d.type : 0;
+    e.x1 = d.x1, e.y1 = d.y1, e.x2 = d.x2, e.y2 = d.y2;
+    e.vertices = d.vertices;
+    e.controlPoints = d.controlPoints, e.knots = d.knots, e.weights = d.weights;
+    e.fitPoints = d.fitPoints;
+    using G = HatchGroups;
+    e.cx = given & G::kCx ? d.cx : 0, e.cy = given & G::kCy ? d.cy : 0;
+    e.mx = given & G::kMx ? d.mx : 0, e.my = given & G::kMy ? d.my : 0;
+    e.radius = given & G::kRadius ? d.radius : 0;
+    e.ratio = given & G::kRadius ? d.ratio : 0;
+    e.angle1 = given & G::kStart ? d.angle1 : 0, e.angle2 = given & G::kEnd ? d.angle2 : 0;
+    // Set where dxflib marks the edge defined (group 73), for the types that read it.
+    e.ccw = (e.type == 2 || e.type == 3) && d.ccw;
+    e.degree = given & G::kDegree ? d.degree : 3;
+    return e;
   }
   void addImage(const DL_ImageData&) override { NotDrawn("IMAGE"); }
   void addDimAlign(const DL_DimensionData&, const DL_DimAlignedData&) override { Dimension(); }
@@ -522,11 +572,16 @@ class Reader : public DL_CreationAdapter {
   }
 
  public:
+  void CountMissingBlocks() {
+    for (const auto& [block, n] : inserts_of_)
+      if (!defined_.count(block)) out_.missing_blocks += n;
+  }
   // A closed polyline's last segment, back to its first vertex, bulges too; it is known to be
   // the last once something else follows.
   void ClosePoly() {
     Sync();
     mesh_.Finish();
+    vertices_ = false;
     if (in_spline_) FinishSpline();
     if (closed_ && have_last_ && Counts(*poly_box_))
       poly_box_->AddBulge(last_x_, last_y_, first_x_, first_y_, last_bulge_);
@@ -568,6 +623,10 @@ class Reader : public DL_CreationAdapter {
     in_spline_ = false;
     if (poly_ < 0) return;
     const std::vector<SplineCurve::Point> points = spline_.Beziers();
+    // A point the list would refuse leaves the whole curve out, said as such: its pieces
+    // are three points each, and the extent must be the list's.
+    for (const SplineCurve::Point& p : points)
+      if (!InRange(p.first) || !InRange(p.second)) return Skip();
     for (std::size_t i = 0; i < points.size(); ++i) {
       Append(kVertex, poly_colour_, poly_flags_, points[i].first, points[i].second, 0, 0, 0, poly_,
              nullptr);
@@ -648,13 +707,18 @@ class Reader : public DL_CreationAdapter {
   }};
   double poly_z_ = 0;
   std::map<std::int32_t, Box> boxes_;
+  std::set<std::int32_t> defined_;           // the blocks the drawing defines
+  std::map<std::int32_t, long> inserts_of_;  // the inserts of each block
   std::map<std::int32_t, std::pair<double, double>> base_;
   std::int32_t block_ = 0, poly_ = 0;
   bool in_block_ = false, have_last_ = false, closed_ = false, paper_ = false;
-  const bool gather_;  // the parser's extent
+  bool vertices_ = false;  // a POLYLINE's VERTEX entities may follow
+  const bool gather_;      // the parser's extent
   double last_x_ = 0, last_y_ = 0, last_bulge_ = 0, first_x_ = 0, first_y_ = 0;
   std::string mtext_;
   EntityGroups groups_;
+  HatchGroups hatch_groups_;
+  std::size_t hatch_edge_ = 0;  // the next edge of the hatch
   DxfStream* tap_ = nullptr;
 };
 
@@ -667,15 +731,18 @@ ReadResult ReadDxf(DxfStream& stream, DISPLIST& list, const std::function<void(l
   try {
     Reader reader(list, out, parser_extent);
     reader.progress = progress;
-    stream.Watch([&reader](unsigned code,
-                           const std::string& value) { reader.processCodeValuePair(code, value); },
-                 EntityGroups::Wants);
+    stream.Watch(
+        [&reader](unsigned code, const std::string& value) {
+          reader.processCodeValuePair(code, value);
+        },
+        [](unsigned code) { return EntityGroups::Wants(code) || HatchGroups::Wants(code); });
     reader.SetTap(&stream);
     std::istream in(&stream);
     auto dxf = std::make_unique<DL_Dxf>();
     dxf->in(in, &reader);
     reader.Sync();
     reader.ClosePoly();
+    reader.CountMissingBlocks();
     out.appended_extent = reader.appended.Finish(&out.appended_bounds);
     out.appended_entities = reader.appended.entities();
     out.appended_known = !reader.text_cut_;

@@ -49,6 +49,7 @@ struct ReadResult {
   long entities = 0;   // entities stored (model space and blocks)
   long records = 0;    // records appended, with vertices and continuations
   long blocks = 0;
+  long missing_blocks = 0;  // inserts (and MINSERTs) of a block the drawing never defines
   long text_bytes = 0;
   std::map<std::string, long> skipped;  // entity kinds the viewer does not draw
   std::map<std::string, long> paper;    // paper-space entities left out, by kind (KindName)

@@ -192,6 +192,9 @@ TEST(Svg, TextsBecomeXmlSafeUtf8) {
       {"one\\Ptwo", false, {"one\\Ptwo"}},  // TEXT has no line breaks
       // What XML refuses: an escaped surrogate, an encoded one, an overlong form.
       {"a\\U+d800b\xed\xa0\x80\xc0\xaf", false, {"ab\xc3\xad\xc2\xa0\xc2\x80\xc3\x80\xc2\xaf"}},
+      // A sign is not a hex digit: strtoul would negate the number, beyond UTF-8.
+      {"A\\U+-001B", false, {"AB"}},
+      {"A\\U+ 041B", false, {"AB"}},
   };
   for (const Case& c : cases) EXPECT_EQ(TextLines(c.raw, c.mtext), c.lines) << c.raw;
 }
