@@ -295,19 +295,58 @@ void DxfStream::Emit(long code, const char* value, std::size_t value_n) {
 
 void DxfStream::See(std::size_t end, long code, const char* value, std::size_t n) {
   while (n > 0 && (value[n - 1] == '\r' || value[n - 1] == ' ')) --n;
-  // The pairs of a counted entity wait for its counts, which go before them.
-  if (counted_ >= 0)
+  // The pairs of a counted entity wait for its counts, which go before them (its 0 group goes
+  // before it is known to be one).
+  if (counted_ >= 0) {
     unit_seen_.push_back(Seen{end, unsigned(code), std::string(value, n)});
-  else
+  } else {
     seen_.push_back(Seen{end, unsigned(code), std::string(value, n)});
+    if (code == 0) zero_ends_.push_back(end);
+  }
 }
 
 void DxfStream::Sync() {
   const std::size_t read = erased_ + (gptr() != nullptr ? std::size_t(gptr() - eback()) : 0);
   while (!seen_.empty() && seen_.front().end <= read) {
-    pair_(seen_.front().code, seen_.front().value);
+    const Seen& s = seen_.front();
+    if (filtered_ > 0) {
+      --filtered_;
+    } else {  // the filter goes past it as if it had kept it
+      Keep(s);
+      if (s.code == 0) zero_ends_.pop_front();
+    }
+    pair_(s.code, s.value);
     seen_.pop_front();
   }
+}
+
+// At a 0 group the watcher moves to the next entity, and at one after a VERTEX it acts on the
+// VERTEX: a VERTEX is kept whole, and the 0 group after it.
+bool DxfStream::Keep(const Seen& s) {
+  if (s.code != 0) return vertex_;
+  after_vertex_ = vertex_;
+  vertex_ = s.value == "VERTEX";
+  return vertex_ || after_vertex_;
+}
+
+// A Sync from now on hands on at least what dxflib has read by now, up to past the last 0
+// group in it, Z: the watcher's state is then that of the pairs from the 0 group before Z on.
+// The pairs before that one act on nothing but a VERTEX, and are dropped but for those.
+void DxfStream::Forget(std::size_t read) {
+  auto z = zero_ends_.rbegin();
+  while (z != zero_ends_.rend() && *z > read) ++z;
+  if (z == zero_ends_.rend() || ++z == zero_ends_.rend()) return;  // fewer than two 0 groups read
+  const std::size_t until = *z;
+  std::size_t w = filtered_, r = filtered_;
+  for (; !(seen_[r].code == 0 && seen_[r].end == until); ++r) {
+    if (Keep(seen_[r])) {
+      if (w != r) seen_[w] = std::move(seen_[r]);
+      ++w;
+    }
+  }
+  seen_.erase(seen_.begin() + std::ptrdiff_t(w), seen_.begin() + std::ptrdiff_t(r));
+  filtered_ = w;
+  while (zero_ends_.front() != until) zero_ends_.pop_front();
 }
 
 // Writes the counts of the entity in hand into the room left for them.
@@ -427,6 +466,7 @@ DxfStream::int_type DxfStream::underflow() {
       Begin();
     }
     // What dxflib has read goes; an entity whose counts are still open stays.
+    if (handed_ > 0) Forget(erased_ + handed_);
     if (handed_ > 0) {  // out_ may have no storage yet
       std::memmove(out_.data(), out_.data() + handed_, out_n_ - handed_);
       out_n_ -= handed_;

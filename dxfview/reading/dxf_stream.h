@@ -81,6 +81,12 @@ class DxfStream : public std::streambuf {
   // it reads a stream: the stream shows them itself, the pairs whose code wants accepts, each
   // once dxflib has read past it. Sync, called at the top of the reader's callbacks, hands on
   // the pairs read by then, so the reader sees them as it would reading a file.
+  //
+  // The watcher must be one whose state after a pair depends only on the pairs since the last
+  // two 0 groups, but for what it does at a 0 group that ends a VERTEX: the pairs dxflib has
+  // read past that no Sync can need then go (a VERTEX and the 0 group after it stay), so that
+  // what the stream holds for Sync stays within two entities and what dxflib has not yet read,
+  // however far dxflib reads with no callback (the OBJECTS section, entities of unknown kinds).
   using Watcher = std::function<void(unsigned code, const std::string& value)>;
   void Watch(Watcher pair, bool (*wants)(unsigned code));
   void Sync();
@@ -105,6 +111,8 @@ class DxfStream : public std::streambuf {
   void FlushUnit();
   // Keeps a pair for Sync; end is the offset in the output just past its value line.
   void See(std::size_t end, long code, const char* value, std::size_t n);
+  // Drops the pairs kept for Sync that no Sync can need once dxflib has read up to read.
+  void Forget(std::size_t read);
   std::size_t Ready() const { return counted_ >= 0 ? unit_start_ : out_n_; }
 
   // Input: the bytes [pos_, end_) not yet split into lines.
@@ -159,6 +167,13 @@ class DxfStream : public std::streambuf {
   Watcher pair_;
   bool wanted_[kMaxCode + 1] = {};
   std::deque<Seen> seen_;
+  // seen_[0, filtered_) went through Forget's filter; zero_ends_: the ends of the 0 groups after
+  // them. vertex_: the entity the filter is in is a VERTEX; after_vertex_: the one before it.
+  std::size_t filtered_ = 0;
+  std::deque<std::size_t> zero_ends_;
+  bool vertex_ = false, after_vertex_ = false;
+  // Whether Forget keeps s, the next pair through the filter.
+  bool Keep(const Seen& s);
   std::vector<Seen> unit_seen_;  // of the counted entity in hand, seen after its counts
   std::size_t erased_ = 0;
 };

@@ -257,3 +257,21 @@ TEST(DxfStream, ShowsEachPairOnceReadPast) {
   t.Sync();
   EXPECT_EQ(shown, (std::vector<std::string>{"0 SECTION", "2 ENTITIES", "0 SPLINE"}));
 }
+
+// What dxflib reads past with no Sync (the OBJECTS section, entities of unknown kinds) is not
+// kept for one but for what a Sync then needs: the pairs from the 0 group before the last one
+// read. A VERTEX stays, and the 0 group after it, at which the reader acts on the VERTEX.
+TEST(DxfStream, ForgetsThePairsNoSyncNeeds) {
+  std::string drawing = "0\nSECTION\n2\nENTITIES\n0\nVERTEX\n70\n128\n";
+  for (int i = 0; i < 100000; ++i) drawing += "0\nACME\n10\n" + std::to_string(i) + "\n";
+  drawing += "0\nLINE\n10\n1\n0\nENDSEC\n" + kEnd;
+  DxfStream s(drawing.data(), drawing.size());
+  std::vector<std::string> shown;
+  s.Watch(
+      [&](unsigned code, const std::string& v) { shown.push_back(std::to_string(code) + " " + v); },
+      [](unsigned code) { return code == 0 || code == 10 || code == 70; });
+  Drain(s);
+  s.Sync();
+  // Since the last two 0 groups are all read, no Sync needs the LINE before them.
+  EXPECT_EQ(shown, (std::vector<std::string>{"0 VERTEX", "70 128", "0 ACME", "0 ENDSEC", "0 EOF"}));
+}
