@@ -220,6 +220,7 @@ struct Run {
   dxfview::Box shown_bounds;  // the bounds with the copies
   double t_read = 0, t_extent = 0, t_select = 0, t_copy = 0, t_render = 0;
   bool written = true;
+  std::string not_drawn;  // what the PNG leaves out, in words
 };
 
 // Reads the drawing into the list; returns -1 to go on, or the exit status when nothing can be
@@ -308,6 +309,7 @@ void RenderPicture(const Options& o, Run& r) {
         dxfview::RenderPng(r.list, r.read.layers, r.shown_bounds, o.window ? &part : nullptr, w, h,
                            r.picture, progress);
     r.drawn = png.counts;
+    r.not_drawn = png.left_out;
     if (!png.error.empty()) {
       EndProgress();
       std::fprintf(stderr, "dxfview: %s: %s\n", o.out.c_str(), png.error.c_str());
@@ -382,7 +384,11 @@ int Summary(const Options& o, Run& r) {
   }
 
   const int list_err = r.list.GetErr() == DL_ERR_TEXTCUT ? DL_OK : r.list.GetErr();
-  int rc = read.problem.empty() && read.left_out == 0 ? kDrawn : kPartial;
+  if (!r.not_drawn.empty()) {
+    std::printf("not drawn       %s\n", r.not_drawn.c_str());
+    std::fprintf(stderr, "dxfview: %s: not drawn: %s\n", o.out.c_str(), r.not_drawn.c_str());
+  }
+  int rc = read.problem.empty() && read.left_out == 0 && r.not_drawn.empty() ? kDrawn : kPartial;
   if (!r.written || list_err != DL_OK || read.list_error != DL_OK) rc = kFailed;
   if (!r.written) std::fprintf(stderr, "dxfview: cannot write %s\n", o.out.c_str());
   if (read.list_error != DL_OK || list_err != DL_OK) {

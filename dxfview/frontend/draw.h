@@ -37,6 +37,12 @@ class Drawer {
   void Record(const ENTITA& e, const char* text);
   void Finish();
   long skipped() const { return skipped_; }  // entities outside the window
+  // The copies of blocks a backend without block definitions did not draw, by why: nested past
+  // the depth drawn, past the replay budget, of a block whose records were not kept.
+  struct LeftOut {
+    long long deep = 0, budget = 0, unkept = 0;
+  };
+  const LeftOut& left_out() const { return *left_out_; }
 
  private:
   struct Block;
@@ -47,10 +53,11 @@ class Drawer {
   };
   using Dashes = std::map<int, Pen>;  // by pen index
   Drawer(Backend& out, const std::vector<Layer>& layers, const View& view, Blocks* blocks,
-         Dashes* dashes, long long* budget, int depth);
+         Dashes* dashes, long long* budget, LeftOut* left_out, int depth);
 
   Paint PaintOf(const ENTITA& e, std::int32_t layer = -1) const;
   bool Outside(const ENTITA& e, const Box& b);
+  bool Misses(const ENTITA& e, const Box& b) const;  // Outside's test, without its count
   void Insert(const ENTITA& h, const ENTITA& grid);
   void Replay(const Block& b, const Placement& at, const Paint& colour, const Paint* inherited);
   void Arc(const ENTITA& e);
@@ -64,6 +71,7 @@ class Drawer {
   void Vertex(const ENTITA& v);
   void Edge(const ENTITA& g);
   void FlushPoly();
+  void PolyPiece();
   void HatchPath(const ENTITA& h);
   void FlushHatch();
   void Text(const ENTITA& e, const char* raw, const ENTITA* end = nullptr);
@@ -98,10 +106,15 @@ class Drawer {
   // It grows with the records walked, so a real drawing never reaches it.
   long long own_budget_ = 2000000;
   long long* budget_;
+  LeftOut own_left_out_;
+  LeftOut* left_out_;
   int depth_;
   ENTITA head_{}, poly_{};
   std::vector<Segment> path_;
   Box poly_box_;
+  // A long polyline goes to a backend that takes it in pieces as its vertices pass: whether a
+  // piece was given, and whether one met the window.
+  bool poly_pieces_ = false, poly_shown_ = false;
   std::string text_;
   bool in_block_ = false, in_poly_ = false, poly_selected_ = false, hidden_ = false;
   bool mesh_ = false;
