@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -85,6 +86,7 @@ constexpr double kMaxEmPixels = 32768;
 // The segments a path to be stroked holds at most: cairo's stroker takes time that grows faster
 // than a path's length where it crosses itself, and the memory of all of it at once.
 constexpr std::size_t kPathSegments = 1024;
+constexpr std::size_t kRoom = std::size_t(4) << 20;  // bytes, more than such a stroke takes
 
 // How far m stretches a distance, at most: its largest singular value.
 double Stretch(const cairo_matrix_t& m) {
@@ -128,6 +130,7 @@ class CairoBackend : public Backend {
   }
   void Finish() { Flush(); }
   long texts_left_out() const { return texts_left_out_; }
+  bool out_of_memory() const { return out_of_memory_; }
 
   std::size_t PathPiece() const override { return kPathSegments; }
   void Line(double x0, double y0, double x1, double y1, const Paint& p) override {
@@ -299,7 +302,18 @@ class CairoBackend : public Backend {
   // False once cairo has failed (out of memory): it draws nothing more, and the picture says so.
   bool Begin() {
     Flush();
-    return !stack_.back().degenerate && cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
+    return !stack_.back().degenerate && cairo_status(cr_) == CAIRO_STATUS_SUCCESS && Room();
+  }
+  // cairo's scan converter ends the process where memory runs out under it (a longjmp to a
+  // frame gone): the memory its largest work takes, a bounded path or a text, is made sure of
+  // before each.
+  bool Room() {
+    if (out_of_memory_) return false;
+    auto* p = static_cast<volatile char*>(std::malloc(kRoom));
+    if (p == nullptr) return !(out_of_memory_ = true);
+    p[0] = 0;
+    std::free(const_cast<char*>(p));
+    return true;
   }
   // The pending path is stroked first where it would pass kPathSegments with segments more.
   bool Stroke(const Paint& p, std::size_t segments) {
@@ -330,6 +344,7 @@ class CairoBackend : public Backend {
   void Flush() {
     if (!pending_) return;
     pending_ = false;
+    if (!Room()) return;
     cairo_save(cr_);
     cairo_set_matrix(cr_, &base_);  // the width is in drawing units of the picture
     cairo_set_source_rgb(cr_, colour_.r, colour_.g, colour_.b);
@@ -403,6 +418,7 @@ class CairoBackend : public Backend {
   bool pending_ = false;
   std::size_t segments_ = 0;  // in the pending path
   long texts_left_out_ = 0;
+  bool out_of_memory_ = false;
   Rgb colour_;
   double line_width_ = 1;
 };
@@ -495,7 +511,7 @@ PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box&
     c.entities -= draw.skipped();
     result.left_out = LeftOut(draw.left_out(), png.texts_left_out());
     cairo_surface_flush(surface);
-    if (!memory)
+    if (!memory || png.out_of_memory())
       result.error = "drawing failed: out of memory";
     else if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
       result.error = std::string("drawing failed: ") + cairo_status_to_string(cairo_status(cr));
