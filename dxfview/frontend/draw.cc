@@ -298,21 +298,22 @@ void Drawer::Insert(const ENTITA& h, const ENTITA& grid) {
     left_out_->deep += copies;
     return;
   }
-  // Through a window, the copies of a grid that lie outside it are passed over one by one.
+  // Through a window, the copies of a grid that lie outside it are passed over one by one, each
+  // at the cost of a record: thousands of grids of a million copies still end in the budget.
   const bool each = view_.window && depth_ == 0 && !(Flags(h) & kInBlock);
   const auto n = static_cast<long long>(block->records.size());
   for (long r = 0; r < rows; ++r)
     for (long c = 0; c < columns; ++c) {
       const Placement at = place(r, c);
-      if (each && Misses(h, block->box.Inserted(bx, by, h.Val1, h.Val2, h.Val3, h.Val4, h.Val5,
-                                                at.ox, at.oy)))
-        continue;
-      if (*budget_ < n) {
+      const bool shown = !each || !Misses(h, block->box.Inserted(bx, by, h.Val1, h.Val2, h.Val3,
+                                                                 h.Val4, h.Val5, at.ox, at.oy));
+      const long long cost = shown ? n : 1;
+      if (*budget_ < cost) {
         left_out_->budget += copies - (static_cast<long long>(r) * columns + c);
         return;
       }
-      *budget_ -= n;
-      Replay(*block, at, colour, inherits ? &inherited : nullptr);
+      *budget_ -= cost;
+      if (shown) Replay(*block, at, colour, inherits ? &inherited : nullptr);
     }
 }
 
