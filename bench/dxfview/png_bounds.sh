@@ -9,7 +9,7 @@ dxfview=${1:-build/default/dxfview/dxfview}
 shift || true
 dir=build/png_bounds
 bash tests/dxfview/png_bounds_gen.sh "$dir" "$@" || exit 1
-names=${*:-minsert minsert30 empty100 lwpoly1m poly1m cross30k lines20k lines3m depth17 bigtext}
+names=${*:-minsert minsert30 minsert1000 empty100 lwpoly1m poly1m cross30k lines20k lines3m depth17 bigtext}
 printf '%-10s %10s %9s %12s %s\n' drawing bytes seconds "peak KB" status
 for n in $names; do
   /usr/bin/time -f '%e %M' -o "$dir/$n.time" "$dxfview" "$dir/$n.dxf" "$dir/$n.png" \

@@ -7,7 +7,7 @@
 set -uo pipefail
 dxfview=$1 work=$2
 here=$(dirname "$0")
-bash "$here/png_bounds_gen.sh" "$work" minsert minsert30 empty100 lwpoly1m poly1m depth17 \
+bash "$here/png_bounds_gen.sh" "$work" minsert minsert30 minsert1000 empty100 lwpoly1m poly1m depth17 \
   bigtext || exit 1
 printf '0\nSECTION\n2\nENTITIES\n0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1000\n1\nHUGE\n0\nENDSEC\n0\nEOF\n' \
   >"$work/text.dxf"
@@ -40,6 +40,7 @@ run() {
 }
 run minsert 150000 0 "^walked +2 entities"
 run minsert30 150000 3 "^not drawn +27993800 copies of blocks past the records a picture draws again$"
+run minsert1000 150000 3 "^not drawn +[0-9]+ copies of blocks past the records" --window 0,0,50,50
 run empty100 150000 0 "^walked +101 entities"
 # Reading an LWPOLYLINE still holds its vertices: 180 MB of the 1M.
 run lwpoly1m 300000 0 "^walked +1 entities"

@@ -3,6 +3,7 @@
 #   png_bounds_gen.sh DIR [NAME...]   (all of them when no NAME is given)
 # minsert      one MINSERT of 1000 x 1000 copies of a one-line block (192 bytes)
 # minsert30    30 of those inserts
+# minsert1000  1000 of them (seen through a small window, a billion copies to pass over)
 # empty100     100 MINSERTs of 1000 x 1000 copies of an empty block
 # lwpoly1m     an LWPOLYLINE of 1M vertices
 # poly1m       a POLYLINE of 1M VERTEX entities
@@ -14,7 +15,7 @@
 set -euo pipefail
 dir=$1
 shift
-names=${*:-minsert minsert30 empty100 lwpoly1m poly1m cross30k lines20k lines3m depth17 bigtext}
+names=${*:-minsert minsert30 minsert1000 empty100 lwpoly1m poly1m cross30k lines20k lines3m depth17 bigtext}
 mkdir -p "$dir"
 block() {  # NAME, then its entities
   printf '0\nBLOCK\n8\n0\n2\n%s\n70\n0\n10\n0\n20\n0\n%s0\nENDBLK\n8\n0\n' "$1" "${2:-}"
@@ -37,6 +38,13 @@ for n in $names; do
 "
       printf '0\nENDSEC\n0\nSECTION\n2\nENTITIES\n'
       for i in $(seq 30); do minsert B; done; printf '0\nENDSEC\n0\nEOF\n'
+    } >"$f" ;;
+  minsert1000)
+    { printf '0\nSECTION\n2\nBLOCKS\n'
+      block B "$(printf '0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n')
+"
+      printf '0\nENDSEC\n0\nSECTION\n2\nENTITIES\n'
+      for i in $(seq 1000); do minsert B; done; printf '0\nENDSEC\n0\nEOF\n'
     } >"$f" ;;
   empty100)
     { printf '0\nSECTION\n2\nBLOCKS\n'; block E; printf '0\nENDSEC\n0\nSECTION\n2\nENTITIES\n'
