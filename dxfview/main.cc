@@ -272,7 +272,8 @@ struct Run {
   dxfview::Box shown;         // the extent with the copies
   dxfview::Box shown_bounds;  // the bounds with the copies
   double t_read = 0, t_extent = 0, t_select = 0, t_copy = 0, t_render = 0;
-  bool written = true;  // the picture, complete, in place of the output
+  bool written = true;    // the picture, complete, in place of the output
+  std::string not_drawn;  // what the PNG leaves out, in words
 };
 
 // The drawing as the summary and stderr name it.
@@ -385,6 +386,7 @@ int RenderPicture(const Options& o, Run& r) {
     const dxfview::PngResult png = dxfview::RenderPng(
         r.list, r.read.layers, r.shown_bounds, o.window ? &part : nullptr, w, h, picture, progress);
     r.drawn = png.counts;
+    r.not_drawn = png.left_out;
     if (!png.error.empty()) {
       EndProgress();
       std::fprintf(stderr, "dxfview: %s: %s\n", o.out.c_str(), png.error.c_str());
@@ -493,7 +495,11 @@ int Summary(const Options& o, Run& r) {
   }
 
   const int list_err = r.list.GetErr() == DL_ERR_TEXTCUT ? DL_OK : r.list.GetErr();
-  int rc = read.problem.empty() && read.left_out == 0 ? kDrawn : kPartial;
+  if (!r.not_drawn.empty()) {
+    std::printf("not drawn       %s\n", r.not_drawn.c_str());
+    std::fprintf(stderr, "dxfview: %s: not drawn: %s\n", o.out.c_str(), r.not_drawn.c_str());
+  }
+  int rc = read.problem.empty() && read.left_out == 0 && r.not_drawn.empty() ? kDrawn : kPartial;
   if (read.missing_blocks > 0 || r.drawn.left_out > 0) rc = kPartial;
   if (!r.written || list_err != DL_OK || read.list_error != DL_OK) rc = kFailed;
   if (!r.written)

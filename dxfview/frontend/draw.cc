@@ -49,10 +49,10 @@ View ViewOf(const Box& extent, const Box* window) {
 }
 
 Drawer::Drawer(Backend& out, const std::vector<Layer>& layers, const View& view)
-    : Drawer(out, layers, view, nullptr, nullptr, nullptr, 0) {}
+    : Drawer(out, layers, view, nullptr, nullptr, nullptr, nullptr, 0) {}
 
 Drawer::Drawer(Backend& out, const std::vector<Layer>& layers, const View& view, Blocks* blocks,
-               Dashes* dashes, long long* budget, int depth)
+               Dashes* dashes, long long* budget, LeftOut* left_out, int depth)
     : out_(out),
       draw_(&out),
       layers_(layers),
@@ -60,6 +60,7 @@ Drawer::Drawer(Backend& out, const std::vector<Layer>& layers, const View& view,
       blocks_(blocks),
       dashes_(dashes),
       budget_(budget ? budget : &own_budget_),
+      left_out_(left_out ? left_out : &own_left_out_),
       depth_(depth) {
   if (blocks_ == nullptr) own_blocks_ = std::make_unique<Blocks>(), blocks_ = own_blocks_.get();
   if (dashes_ == nullptr) own_dashes_ = std::make_unique<Dashes>(), dashes_ = own_dashes_.get();
@@ -151,6 +152,7 @@ void Drawer::Record(const ENTITA& e, const char* text) {
       path_.clear();
       arrow_ready_ = false;
       poly_box_ = Box();
+      poly_pieces_ = poly_shown_ = false;
       in_poly_ = true;
       mesh_ = false;
       poly_selected_ = false;
@@ -208,16 +210,18 @@ bool Drawer::Outside(const ENTITA& e, const Box& b) {
     if (filling_ != nullptr && depth_ == 0) filling_->box.Add(b);
     return false;
   }
-  if (!view_.window || depth_ > 0) return false;
+  if (!Misses(e, b)) return false;
+  ++skipped_;
+  return true;
+}
+
+bool Drawer::Misses(const ENTITA& e, const Box& b) const {
+  if ((Flags(e) & kInBlock) || !view_.window || depth_ > 0) return false;
   const Box& w = view_.box;
   // A box of no finite point (a crafted entity) cannot be placed: it is drawn, as without a
   // window.
   if (b.empty()) return false;
-  if (b.x1 < w.x0 || b.x0 > w.x1 || b.y1 < w.y0 || b.y0 > w.y1) {
-    ++skipped_;
-    return true;
-  }
-  return false;
+  return b.x1 < w.x0 || b.x0 > w.x1 || b.y1 < w.y0 || b.y0 > w.y1;
 }
 
 // An entity's colour: BYBLOCK is the insert's colour; BYLAYER on layer 0 in a block the
@@ -289,13 +293,38 @@ void Drawer::Insert(const ENTITA& h, const ENTITA& grid) {
     return KeptUse(h, block, at, columns, rows, grid.Val3, grid.Val4, colour,
                    inherits ? &inherited : nullptr);
   }
+  auto place = [&](long r, long c) {
+    return Placement{h.Val1, h.Val2, h.Val5, double(c) * grid.Val3, double(r) * grid.Val4, h.Val3,
+                     h.Val4, bx,     by};
+  };
+  // Drawn again for each copy: a copy of nothing costs nothing, and what is not drawn is
+  // counted, so that the picture can say so.
+  if (block == nullptr || draw_ == &nothing_ || (block->kept && block->records.empty())) return;
+  const long long copies = static_cast<long long>(rows) * columns;
+  if (!block->kept) {
+    left_out_->unkept += copies;
+    return;
+  }
+  if (depth_ >= kDepth) {
+    left_out_->deep += copies;
+    return;
+  }
+  // Through a window, the copies of a grid that lie outside it are passed over one by one, each
+  // at the cost of a record: thousands of grids of a million copies still end in the budget.
+  const bool each = view_.window && depth_ == 0 && !(Flags(h) & kInBlock);
+  const auto n = static_cast<long long>(block->records.size());
   for (long r = 0; r < rows; ++r)
     for (long c = 0; c < columns; ++c) {
-      const Placement at{
-          h.Val1, h.Val2, h.Val5, double(c) * grid.Val3, double(r) * grid.Val4, h.Val3,
-          h.Val4, bx,     by};
-      if (block != nullptr && block->kept && depth_ < kDepth && draw_ != &nothing_)
-        Replay(*block, at, colour, inherits ? &inherited : nullptr);
+      const Placement at = place(r, c);
+      const bool shown = !each || !Misses(h, block->box.Inserted(bx, by, h.Val1, h.Val2, h.Val3,
+                                                                 h.Val4, h.Val5, at.ox, at.oy));
+      const long long cost = shown ? n : 1;
+      if (*budget_ < cost) {
+        left_out_->budget += copies - (static_cast<long long>(r) * columns + c);
+        return;
+      }
+      *budget_ -= cost;
+      if (shown) Replay(*block, at, colour, inherits ? &inherited : nullptr);
     }
 }
 
@@ -339,7 +368,7 @@ void Drawer::KeptUse(const ENTITA& h, const Block* block, const Placement& at, l
   if (block == nullptr && !nested) return;  // a block never defined: counted as read
   if (nested) {
     if (h.IVal == filling_id_ || filling_->again) {
-      ++left_out_;
+      ++left_out_->uses;
       return;
     }
     // A settled block leads to no block still being defined, and its depth is known; another
@@ -352,13 +381,13 @@ void Drawer::KeptUse(const ENTITA& h, const Block* block, const Placement& at, l
     bool none = false;
     const int up = Longest(used_by_, filling_id_, -1, &none, &affordable);
     if (cycle || !affordable || up + 1 + down >= kDepth) {
-      ++left_out_;
+      ++left_out_->uses;
       return;
     }
   }
   const long long cost = columns * rows > 1 ? columns + rows : 1;
   if (uses_budget_ < cost) {
-    ++left_out_;
+    ++left_out_->uses;
     return;
   }
   uses_budget_ -= cost;
@@ -374,11 +403,8 @@ void Drawer::KeptUse(const ENTITA& h, const Block* block, const Placement& at, l
 
 void Drawer::Replay(const Block& b, const Placement& at, const Paint& colour,
                     const Paint* inherited) {
-  const auto n = static_cast<long long>(b.records.size());
-  if (*budget_ < n) return;
-  *budget_ -= n;
   out_.Push(at, colour, inherited);
-  Drawer inner(out_, layers_, view_, blocks_, dashes_, budget_, depth_ + 1);
+  Drawer inner(out_, layers_, view_, blocks_, dashes_, budget_, left_out_, depth_ + 1);
   for (std::size_t i = 0; i < b.records.size(); ++i) {
     const ENTITA& e = b.records[i];
     inner.Record(e, e.Ch1 == kText || e.Ch1 == kMText ? b.texts[i].c_str() : nullptr);
@@ -499,6 +525,26 @@ void Drawer::Vertex(const ENTITA& v) {
     if (poly_.Val3 > 0 && !arrow_ready_ && !mesh_) Arrowhead(v.Val1, v.Val2);
   }
   lx_ = v.Val1, ly_ = v.Val2, lb_ = v.Val3, lw0_ = v.Val4, lw1_ = v.Val5;
+  PolyPiece();
+}
+
+// A piece of a long polyline, for a backend that takes pieces: drawn where the polyline's box
+// so far meets the window (it only grows), and the next piece starts where this one ends.
+void Drawer::PolyPiece() {
+  const std::size_t piece = draw_->PathPiece();
+  if (piece == 0 || path_.size() < piece || mesh_) return;
+  ENTITA style = poly_;
+  if (poly_selected_) style.Ch4 = char(Flags(style) | kSelected);
+  if (!Misses(poly_, poly_box_)) {
+    draw_->Path(path_, PaintOf(style),
+                poly_.Val2 > 0 && !(Flags(poly_) & kSpline) ? poly_.Val2 : 0);
+    poly_shown_ = true;
+  }
+  Segment m{Segment::kMove};
+  m.x = path_.back().x, m.y = path_.back().y;
+  path_.clear();
+  path_.push_back(m);
+  poly_pieces_ = true;
 }
 
 // The segment to (x, y) as a band of the widths its start vertex gives, when it has any and
@@ -558,14 +604,17 @@ void Drawer::FlushPoly() {
   if (Flags(poly_) & kClosed) {
     Step(fx_, fy_, lb_);
     Band(fx_, fy_);
-    path_.push_back(Segment{Segment::kClose});
+    // A close would go back to the last piece's start.
+    if (!poly_pieces_) path_.push_back(Segment{Segment::kClose});
   }
-  // A mesh's edges were tested one by one.
-  if (!mesh_ && Outside(poly_, poly_box_)) return;
+  // A mesh's edges were tested one by one; a piece shown was tested.
+  if (!mesh_ && !poly_shown_ && Outside(poly_, poly_box_)) return;
   ENTITA style = poly_;
   if (poly_selected_) style.Ch4 = char(Flags(style) | kSelected);
   // A wide polyline is a band of its width.
-  draw_->Path(path_, PaintOf(style), poly_.Val2 > 0 && !(Flags(poly_) & kSpline) ? poly_.Val2 : 0);
+  if (path_.size() > 1 || !poly_pieces_)
+    draw_->Path(path_, PaintOf(style),
+                poly_.Val2 > 0 && !(Flags(poly_) & kSpline) ? poly_.Val2 : 0);
   if (arrow_ready_) draw_->Polygon(arrow_, 3, PaintOf(style));
 }
 

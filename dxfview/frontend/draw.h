@@ -37,9 +37,15 @@ class Drawer {
   void Record(const ENTITA& e, const char* text);
   void Finish();
   long skipped() const { return skipped_; }  // entities outside the window
-  // Inserts a backend that keeps blocks was not given: of a block that could make a cycle of
-  // uses, nested too deep, or past the budget of elements.
-  long left_out() const { return left_out_; }
+  // The copies of blocks a backend without block definitions did not draw, by why: nested past
+  // the depth drawn, past the replay budget, of a block whose records were not kept; and the
+  // uses a backend that keeps blocks was not given: of a block that could make a cycle of uses,
+  // nested too deep, or past the budget of elements.
+  struct LeftOut {
+    long long deep = 0, budget = 0, unkept = 0;
+    long uses = 0;
+  };
+  const LeftOut& left_out() const { return *left_out_; }
 
  private:
   struct Block;
@@ -50,10 +56,11 @@ class Drawer {
   };
   using Dashes = std::map<int, Pen>;  // by pen index
   Drawer(Backend& out, const std::vector<Layer>& layers, const View& view, Blocks* blocks,
-         Dashes* dashes, long long* budget, int depth);
+         Dashes* dashes, long long* budget, LeftOut* left_out, int depth);
 
   Paint PaintOf(const ENTITA& e, std::int32_t layer = -1) const;
   bool Outside(const ENTITA& e, const Box& b);
+  bool Misses(const ENTITA& e, const Box& b) const;  // Outside's test, without its count
   void Insert(const ENTITA& h, const ENTITA& grid);
   void Replay(const Block& b, const Placement& at, const Paint& colour, const Paint* inherited);
   using Graph = std::map<std::int32_t, std::vector<std::int32_t>>;
@@ -71,6 +78,7 @@ class Drawer {
   void Vertex(const ENTITA& v);
   void Edge(const ENTITA& g);
   void FlushPoly();
+  void PolyPiece();
   void HatchPath(const ENTITA& h);
   void FlushHatch();
   void Text(const ENTITA& e, const char* raw, const ENTITA* end = nullptr);
@@ -108,14 +116,18 @@ class Drawer {
   // The uses a backend that keeps blocks is given, as elements (a grid's row and column): as
   // the replays, it grows with the records walked.
   long long uses_budget_ = 100000;
-  long left_out_ = 0;
   Graph uses_, used_by_;                // of blocks in each block, written, and the reverse
   long long search_budget_ = 10000000;  // steps of Longest, for the picture
   std::int32_t filling_id_ = -1;
+  LeftOut own_left_out_;
+  LeftOut* left_out_;
   int depth_;
   ENTITA head_{}, poly_{};
   std::vector<Segment> path_;
   Box poly_box_;
+  // A long polyline goes to a backend that takes it in pieces as its vertices pass: whether a
+  // piece was given, and whether one met the window.
+  bool poly_pieces_ = false, poly_shown_ = false;
   std::string text_;
   bool in_block_ = false, in_poly_ = false, poly_selected_ = false, hidden_ = false;
   bool mesh_ = false;

@@ -6,6 +6,7 @@
 #ifndef DXFVIEW_BACKEND_H_
 #define DXFVIEW_BACKEND_H_
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,10 @@ class Backend {
   // A piece of a polyline's band of changing width: the quadrilateral xy, filled, not stroked.
   virtual void Band(const double* xy, const Paint& p) = 0;
   virtual void Text(const TextRun& t, const Paint& p) = 0;
+  // A backend that draws a long polyline as well in pieces gets it in Paths of this many
+  // segments as its vertices pass, so that no more than a piece is held (a closed one's last
+  // piece ends with a line to its start, not a close); 0: a polyline comes whole.
+  virtual std::size_t PathPiece() const { return 0; }
 
   // A backend that keeps block definitions gets each once, between BeginBlock and EndBlock,
   // and a Use for each insert. One that does not gets the block's primitives again for each

@@ -293,7 +293,7 @@ Counts Render(DISPLIST& list, const std::vector<Layer>& layers, const Box& exten
   draw.Finish();
   svg.Finish();
   c.entities -= draw.skipped();
-  c.left_out = draw.left_out();
+  c.left_out = draw.left_out().uses;
   return c;
 }
 
