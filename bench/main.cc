@@ -35,7 +35,7 @@ namespace {
 const std::vector<Variant> kVariants = {
     {"displist", "DISPLIST", MakeDisplist},
     {"stdio", "same design, stdio stream per transfer", MakeStdioPager},
-    {"posix-calls", "same design, open/pwrite/pread/close per transfer", MakeCallsPager},
+    {"posix-calls", "same design, open/fstat/pwrite/pread/close per transfer", MakeCallsPager},
     {"open-files", "same design, files kept open", MakeOpenPager},
     {"vector", "std::vector in memory", MakeVector},
     {"mmap", "file-backed mmap arrays", MakeMmap},

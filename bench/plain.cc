@@ -49,13 +49,20 @@ void StdioFile::Swap(std::int64_t wr, const void* buf, std::size_t n, std::int64
   std::fclose(f);
 }
 
-CallsFile::CallsFile(const std::string& dir) : name(NewFile(dir)) {}
+CallsFile::CallsFile(const std::string& dir) : name(NewFile(dir)) {
+  struct stat st;
+  if (stat(name.c_str(), &st) != 0) std::abort();
+  dev = st.st_dev, ino = st.st_ino;
+}
 CallsFile::~CallsFile() {
   std::remove(name.c_str());
 }
 void CallsFile::Swap(std::int64_t wr, const void* buf, std::size_t n, std::int64_t rd, void* into) {
   int fd = open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOATIME);
   if (fd < 0) std::abort();
+  // As the list does: the file at the name must be the one made, before a byte moves.
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_dev != dev || st.st_ino != ino) std::abort();
   Transfer(fd, wr, buf, n, rd, into);
   close(fd);
 }

@@ -20,13 +20,15 @@ struct StdioFile {
   std::string name;
 };
 
-// The same transfer with the platform's own calls, as DISPLIST makes them: open, one
-// positioned write, one positioned read, close. The floor of DISPLIST's transfers.
+// The same transfer with the platform's own calls, as DISPLIST makes them: open, the check
+// that the file is the one made, one positioned write, one positioned read, close. The floor
+// of DISPLIST's transfers.
 struct CallsFile {
   explicit CallsFile(const std::string& dir);
   ~CallsFile();
   void Swap(std::int64_t wr, const void* buf, std::size_t n, std::int64_t rd, void* into);
   std::string name;
+  unsigned long long dev = 0, ino = 0;  // the file made, which each transfer checks it has
 };
 
 // The same, with the file open for the whole run.

@@ -67,15 +67,17 @@ constexpr std::int32_t TXBLK_BYTES = 2048;  // bytes per text block
 // Failure codes returned by DISPLIST::GetErr(). 0 means no failure.
 constexpr int DL_OK = 0;
 constexpr int DL_ERR_NOMEM = 1;     // a buffer could not be allocated
-constexpr int DL_ERR_NOTMPDIR = 2;  // no directory for temporary files (or longer than 255 chars)
+constexpr int DL_ERR_NOTMPDIR = 2;  // no directory for temporary files, or one too long (*)
 constexpr int DL_ERR_NONAME = 3;    // no free temporary file name could be found
 constexpr int DL_ERR_CREATE = 4;    // a temporary file could not be created
-constexpr int DL_ERR_OPEN = 5;      // a file could not be opened for a transfer
+constexpr int DL_ERR_OPEN = 5;      // a transfer could not open its file, or found another there
 constexpr int DL_ERR_WRITE = 6;     // a write to a file failed or was short
 constexpr int DL_ERR_READ = 7;      // a read from a file failed or was short
 constexpr int DL_ERR_RANGE = 8;     // a group, block or text position outside the list
 constexpr int DL_ERR_FULL = 9;      // the list cannot number another group or text block
 constexpr int DL_ERR_TEXTCUT = 10;  // a text longer than 2047 bytes was stored cut to 2047
+// (*) longer than 255 characters, or than leaves room for the file names within the system's
+// bound on a path: 247 characters on Windows.
 
 // Handle of a buffer's memory block, as the platform hands it out.
 typedef void* DL_HMEM;
@@ -85,6 +87,7 @@ class DISPLIST_API DISPLIST {
   DISPLIST();
   DISPLIST(const DISPLIST& other);  // an independent list with its own buffers and files
   ~DISPLIST();
+  // The target becomes a new list: GetErr then reports the assignment's own outcome.
   DISPLIST& operator=(const DISPLIST& other);
 
   // Paging steps. The list calls them through dispatch, so an override changes what Add, Next
@@ -101,7 +104,8 @@ class DISPLIST_API DISPLIST {
   // be read: GetErr then says so and the walk stays where it was).
   ENTITA* Next();
   // The text of a record of this list. Never null: for a position this list never wrote, or a
-  // block that cannot be read, an empty text owned by the list.
+  // block that cannot be read, an empty text owned by the list. Past the last text of a block
+  // lie zeros, which read as the empty text.
   char* GetEntText(ENTITA* rec);
 
   // 0 while everything went well; otherwise the first failure since construction or ClearErr.

@@ -20,6 +20,7 @@ void ResetCalls() {
 }  // namespace
 
 void (*on_created)(int fd) = nullptr;
+void (*on_opened)(int fd) = nullptr;
 
 void Arm(Op op, long at, Mode mode, bool sticky) {
   ResetCalls();

@@ -7,7 +7,8 @@
 namespace displist {
 namespace fault {
 
-enum Op { kAlloc, kTempDir, kCreate, kOpen, kSeek, kWrite, kRead, kClose, kOps };
+// kFileId: the identity of a file just opened for a transfer cannot be had.
+enum Op { kAlloc, kTempDir, kCreate, kOpen, kFileId, kSeek, kWrite, kRead, kClose, kOps };
 enum Mode {
   kFail,   // the call fails without effect
   kShort,  // a write or read moves half its bytes, then fails (write) or meets the end (read)
@@ -28,11 +29,17 @@ extern void (*on_created)(int fd);
 inline void Created(int fd) {
   if (on_created != nullptr) on_created(fd);
 }
+// The same for the descriptor of each transfer, once its file is open.
+extern void (*on_opened)(int fd);
+inline void Opened(int fd) {
+  if (on_opened != nullptr) on_opened(fd);
+}
 #else
 inline bool Hit(Op, Mode* = nullptr) {
   return false;
 }
 inline void Created(int) {}
+inline void Opened(int) {}
 #endif
 
 }  // namespace fault

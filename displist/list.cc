@@ -75,7 +75,7 @@ DISPLIST::DISPLIST()
   if (GrupBuf != nullptr) TXBuf = static_cast<char*>(AllocBlock(TXBLK_BYTES, &hTXMem));
   if (GrupBuf == nullptr || TXBuf == nullptr)
     rc = DL_ERR_NOMEM;
-  else if (!TempDir(dir, sizeof dir))
+  else if (!TempDir(kPrefix, dir, sizeof dir))
     rc = DL_ERR_NOTMPDIR;
   else if ((rc = CreateTempFile(dir, kPrefix, &GrupFileName)) == DL_OK)
     rc = CreateTempFile(dir, kPrefix, &TXFileName);
@@ -96,10 +96,10 @@ DISPLIST::~DISPLIST() {
 
 DISPLIST& DISPLIST::operator=(const DISPLIST& other) {
   if (this == &other) return *this;
+  // The target becomes a new list, failure state included: it reports what this assignment
+  // did, not what happened to the list it replaces.
   DISPLIST copy(other);
-  int first = Err != DL_OK ? Err : copy.Err;
   Swap(copy);  // copy now holds this list's former buffers and files and releases them
-  Err = first;
   return *this;
 }
 

@@ -34,7 +34,11 @@ void FreeBlock(DL_HMEM handle) {
   delete[] static_cast<unsigned char*>(handle);
 }
 
-bool TempDir(char* dir, std::size_t cap) {
+namespace {
+constexpr char kSuffix[] = "XXXXXX";  // what mkostemp makes unique
+}  // namespace
+
+bool TempDir(const char* prefix, char* dir, std::size_t cap) {
   if (fault::Hit(fault::kTempDir)) return false;
   const char* d = std::getenv("TMP");
   if (!IsDir(d)) d = std::getenv("TMPDIR");
@@ -45,16 +49,25 @@ bool TempDir(char* dir, std::size_t cap) {
   if (realpath(d, abs) == nullptr || !IsDir(abs)) return false;
   const std::size_t len = std::strlen(abs);
   if (len + 1 > cap) return false;
+  const std::size_t sep = abs[len - 1] == '/' ? 0 : 1;
+  if (len + sep + std::strlen(prefix) + sizeof kSuffix > std::size_t(PATH_MAX)) return false;
   std::memcpy(dir, abs, len + 1);
   return true;
 }
 
+namespace {
+FileId IdOf(const struct stat& st) {
+  FileId id;
+  id.volume = std::uint64_t(st.st_dev);
+  id.index = std::uint64_t(st.st_ino);
+  return id;
+}
+}  // namespace
+
 int CreateTempFile(const char* dir, const char* prefix, char** name) {
-  static const char kSuffix[] = "XXXXXX";
-  std::size_t dlen = std::strlen(dir);
-  std::size_t plen = std::strlen(prefix);
-  char* path = static_cast<char*>(std::malloc(dlen + 1 + plen + sizeof kSuffix));
-  if (path == nullptr) return DL_ERR_NOMEM;
+  const std::size_t dlen = std::strlen(dir), plen = std::strlen(prefix);
+  char path[PATH_MAX];
+  if (dlen + 1 + plen + sizeof kSuffix > sizeof path) return DL_ERR_NOTMPDIR;
   std::memcpy(path, dir, dlen);
   std::size_t at = dlen;
   if (at == 0 || path[at - 1] != '/') path[at++] = '/';
@@ -64,27 +77,33 @@ int CreateTempFile(const char* dir, const char* prefix, char** name) {
   // close-on-exec from the start, so that a fork and exec in another thread of the host never
   // inherits the file.
   int fd = fault::Hit(fault::kCreate) ? (errno = EEXIST, -1) : mkostemp(path, O_CLOEXEC);
-  if (fd < 0) {
-    int err = errno;
-    std::free(path);
-    return err == EEXIST ? DL_ERR_NONAME : DL_ERR_CREATE;
-  }
+  if (fd < 0) return errno == EEXIST ? DL_ERR_NONAME : DL_ERR_CREATE;
   fault::Created(fd);
-  if (close(fd) != 0) {
-    unlink(path);
-    std::free(path);
-    return DL_ERR_CREATE;
+  // The identity of the file, so that each transfer can tell it from one put in its place.
+  struct stat st;
+  int rc = fstat(fd, &st) == 0 ? DL_OK : DL_ERR_CREATE;
+  char* made = nullptr;
+  if (rc == DL_OK) {
+    NameTag tag;
+    tag.id = IdOf(st);
+    tag.creator = std::int64_t(getpid());
+    made = MakeName(path, at + plen + sizeof kSuffix - 1, tag);
+    if (made == nullptr) rc = DL_ERR_NOMEM;
   }
-  *name = path;
+  if (close(fd) != 0 && rc == DL_OK) rc = DL_ERR_CREATE;
+  if (rc != DL_OK) {
+    unlink(path);
+    FreeName(made);
+    return rc;
+  }
+  *name = made;
   return DL_OK;
 }
 
-void FreeName(char* name) {
-  std::free(name);
-}
-
 void RemoveFile(const char* name) {
-  unlink(name);
+  // A child of the host that forked has the parent's lists, names and tags included, but not
+  // their files.
+  if (TagOf(name).creator == std::int64_t(getpid())) unlink(name);
 }
 
 namespace {
@@ -109,9 +128,18 @@ File OpenFile(const char* name) {
   // Nothing else reads these files, and after the write-back of a switch every read would
   // otherwise stamp the inode again. Only the file's owner may ask; anyone else opens plainly.
   f.fd = OpenRetrying(name, flags | O_NOATIME);
-  if (f.fd >= 0 || errno != EPERM) return f;
+  if (f.fd < 0 && errno == EPERM)
 #endif
-  f.fd = OpenRetrying(name, flags);
+    f.fd = OpenRetrying(name, flags);
+  if (f.fd < 0) return f;
+  fault::Opened(f.fd);
+  // The name may lead to another file than the one created (re-created, or a hard link put in
+  // its place): such a file is refused before a byte moves, as a missing one is.
+  struct stat st;
+  if (fault::Hit(fault::kFileId) || fstat(f.fd, &st) != 0 || !(IdOf(st) == TagOf(name).id)) {
+    close(f.fd);
+    f.fd = -1;
+  }
   return f;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "displist/fault.h"
 #include "displist/port.h"
@@ -43,7 +44,16 @@ bool IsDir(const char* path) {
 }
 }  // namespace
 
-bool TempDir(char* dir, std::size_t cap) {
+namespace {
+// The last part of a name _tempnam makes: the prefix (at most 3 characters of it), up to four
+// hex digits and ".tmp".
+std::size_t NameChars(const char* prefix) {
+  const std::size_t plen = std::strlen(prefix);
+  return (plen < 3 ? plen : 3) + 4 + 4;
+}
+}  // namespace
+
+bool TempDir(const char* prefix, char* dir, std::size_t cap) {
   if (fault::Hit(fault::kTempDir)) return false;
   // TMP when it names an existing directory, as _tempnam will prefer it; else the system's,
   // which GetTempPathA takes from TMP or TEMP without checking that the directory exists. The
@@ -51,8 +61,25 @@ bool TempDir(char* dir, std::size_t cap) {
   const char* tmp = std::getenv("TMP");
   DWORD len = IsDir(tmp) ? GetFullPathNameA(tmp, DWORD(cap), dir, nullptr)
                          : GetTempPathA(DWORD(cap), dir);
-  return len != 0 && len < cap && IsDir(dir);
+  if (len == 0 || len >= cap || !IsDir(dir)) return false;
+  // The directory, a separator, the name and its terminating zero within MAX_PATH: a longer
+  // directory would leave _tempnam no name to give, and is no directory for the list.
+  const std::size_t sep = dir[len - 1] == '\\' || dir[len - 1] == '/' ? 0 : 1;
+  return len + sep + NameChars(prefix) + 1 <= MAX_PATH;
 }
+
+namespace {
+
+bool IdOf(int fd, FileId* id) {
+  BY_HANDLE_FILE_INFORMATION info;
+  HANDLE h = HANDLE(_get_osfhandle(fd));
+  if (h == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(h, &info)) return false;
+  id->volume = info.dwVolumeSerialNumber;
+  id->index = std::uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+  return true;
+}
+
+}  // namespace
 
 int CreateTempFile(const char* dir, const char* prefix, char** name) {
   // _tempnam prefers the directory TMP names when it exists, and builds on it as it stands, so
@@ -69,38 +96,58 @@ int CreateTempFile(const char* dir, const char* prefix, char** name) {
     // Not inherited by a process that another thread of the host starts meanwhile.
     int fd = _open(path, _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY | _O_NOINHERIT,
                    _S_IREAD | _S_IWRITE);
-    if (fd >= 0) {
-      fault::Created(fd);
-      if (_close(fd) == 0) {
-        *name = path;
-        return DL_OK;
-      }
-      std::remove(path);
+    if (fd < 0) {
+      int err = errno;
       std::free(path);
-      return DL_ERR_CREATE;
+      if (err != EEXIST) return DL_ERR_CREATE;
+      continue;
     }
-    int err = errno;
+    fault::Created(fd);
+    // The identity of the file, so that each transfer can tell it from one put in its place.
+    NameTag tag;
+    int rc = IdOf(fd, &tag.id) ? DL_OK : DL_ERR_CREATE;
+    tag.creator = std::int64_t(GetCurrentProcessId());
+    char* made = rc == DL_OK ? MakeName(path, std::strlen(path), tag) : nullptr;
+    if (rc == DL_OK && made == nullptr) rc = DL_ERR_NOMEM;
+    if (_close(fd) != 0 && rc == DL_OK) rc = DL_ERR_CREATE;
+    if (rc != DL_OK) {
+      std::remove(path);
+      FreeName(made);
+    } else {
+      *name = made;
+    }
     std::free(path);
-    if (err != EEXIST) return DL_ERR_CREATE;
+    return rc;
   }
   return DL_ERR_NONAME;
 }
 
-void FreeName(char* name) {
-  std::free(name);
-}
-
 void RemoveFile(const char* name) {
-  std::remove(name);
+  if (TagOf(name).creator == std::int64_t(GetCurrentProcessId())) std::remove(name);
 }
 
 File OpenFile(const char* name) {
   File f;
   if (fault::Hit(fault::kOpen)) return f;
-  f.stream = std::fopen(name, "r+b");
+  // Not inherited, as at creation; the stream on top of the descriptor is what the list shows.
+  const int fd = _open(name, _O_RDWR | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) return f;
+  fault::Opened(fd);
+  // The name may lead to another file than the one created (one put in its place): such a
+  // file is refused before a byte moves, as a missing one is.
+  FileId id;
+  if (fault::Hit(fault::kFileId) || !IdOf(fd, &id) || !(id == TagOf(name).id)) {
+    _close(fd);
+    return f;
+  }
+  f.stream = _fdopen(fd, "r+b");
+  if (f.stream == nullptr) {
+    _close(fd);
+    return f;
+  }
   // Unbuffered: each write and read goes to the file in one call, and close cannot fail on a
   // flush of data the list believes written.
-  if (f.stream != nullptr && std::setvbuf(f.stream, nullptr, _IONBF, 0) != 0) {
+  if (std::setvbuf(f.stream, nullptr, _IONBF, 0) != 0) {
     std::fclose(f.stream);
     f.stream = nullptr;
   }

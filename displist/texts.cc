@@ -50,10 +50,15 @@ DISPLIST::PlacedText DISPLIST::StoreText(const char* text, ENTITA* slot) {
     }
     ReadTXBlk(0, 1);
     if (StepErr != DL_OK) return {};
+    // The new block starts empty, so that the bytes of every block past its last text are
+    // zeros, in the buffer and in the file: a position there reads as the empty text, never
+    // as part of a text of the block the buffer held before. Done here, once per block, and
+    // not on every switch.
+    std::memset(TXBuf, 0, TXBLK_BYTES);
     TXUsed = 0;
     ++LastTXBlk;
     BufTXBlk = LastTXBlk;
-    TXLoaded = true;  // the new block starts from whatever the buffer holds
+    TXLoaded = true;
   } else {
     ReadTXBlk(LastTXBlk, 0);
     if (StepErr != DL_OK || BufTXBlk != LastTXBlk || !TXLoaded) {

@@ -15,10 +15,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "frontend/walks.h"
-#include "output/picture_file.h"
+#include "interrupts.h"
+#include "output/output_file.h"
 #include "output/png_picture.h"
 #include "output/svg.h"
 #include "reading/reader.h"
@@ -32,15 +34,28 @@ constexpr int kFailed = 1;   // nothing drawn, or the list or the SVG failed
 constexpr int kUsage = 2;    // the command line is wrong
 constexpr int kPartial = 3;  // drawn, but not all of the drawing could be read
 
+// A PNG is drawn whole in memory, 4 bytes a pixel (cairo's RGB24), and takes time in
+// proportion to its pixels: a picture larger than this is refused rather than attempted.
+constexpr long long kMaxRasterBytes = 256ll << 20;
+constexpr long long kMaxRasterPixels = kMaxRasterBytes / 4;  // 8192 x 8192
+
 // help2man reads this: a usage line, a description, the options, the exit statuses.
 const char kHelp[] =
-    "Usage: dxfview [OPTION]... [DRAWING.dxf [OUT.svg|OUT.png]]\n"
+    "Usage: dxfview [OPTION]... [DRAWING.dxf|- [OUT.svg|OUT.png]]\n"
+    "  or:  dxfview [OPTION]... --sample [OUT.svg|OUT.png]\n"
     "Read an ASCII DXF drawing into a display list and render it from the list to SVG or PNG.\n"
     "\n"
-    "With no DRAWING, or -, dxfview reads its own sample floor plan. The picture is out.svg\n"
-    "unless given; its name's extension, .svg or .png, says which it is. It prints what it\n"
-    "did: entities read and stored, those it does not draw, groups and text blocks used, the\n"
-    "sizes of the list's temporary files, times and peak memory.\n"
+    "With -, the drawing is standard input (a file or a pipe, read in one pass). With no\n"
+    "DRAWING, or with --sample, dxfview reads its own sample floor plan. The picture is\n"
+    "out.svg unless given; its name's extension, .svg or .png, says which it is. It prints\n"
+    "what it did: entities read and stored, those it does not draw, groups and text blocks\n"
+    "used, the sizes of the list's temporary files, times and peak memory.\n"
+    "\n"
+    "The picture is written to a new file beside OUT and put in its place only when it is\n"
+    "complete: a run that fails, or is interrupted, leaves an existing OUT (or the file a\n"
+    "symbolic link OUT names) as it was. Interrupted by SIGINT, SIGTERM or SIGHUP, dxfview\n"
+    "removes the list's temporary files and the unfinished picture and exits with status\n"
+    "128 + the signal's number.\n"
     "\n"
     "Options:\n"
     "  --select X0,Y0,X1,Y1  mark the entities whose reference point lies in the window\n"
@@ -48,7 +63,11 @@ const char kHelp[] =
     "  --copy DX,DY          append copies of the selected entities moved by DX,DY\n"
     "  --window X0,Y0,X1,Y1  draw only the part of model space in the window\n"
     "  --size W[xH]          a PNG's size in pixels (2000 on the longer side unless given;\n"
-    "                        with W alone, the other side follows the picture's shape)\n"
+    "                        with W alone, the other side follows the picture's shape);\n"
+    "                        each side at most 16384 and the whole at most 67108864 pixels\n"
+    "                        (8192 x 8192): a PNG is drawn in memory, 4 bytes a pixel (256\n"
+    "                        MB at most), and takes time in proportion to its pixels\n"
+    "  --sample              read the built-in sample drawing\n"
     "  --check               exit 1 unless the list gave back every entity the parser\n"
     "                        delivered and the drawing's extent\n"
     "  --help                print this help and exit\n"
@@ -61,16 +80,18 @@ const char kHelp[] =
     "\n"
     "Exit status:\n"
     "  0  the drawing was read whole and drawn\n"
-    "  1  nothing was drawn: the input is not a readable regular file or not an ASCII DXF\n"
-    "     drawing (empty, text, binary DXF); or the list or the picture failed; or --check\n"
-    "     found a difference\n"
-    "  2  the command line is wrong\n"
+    "  1  nothing was drawn: the input is not a readable regular file (or, for -, a pipe)\n"
+    "     or not an ASCII DXF drawing (empty, text, binary DXF); or the list or the picture\n"
+    "     failed; or --check found a difference\n"
+    "  2  the command line is wrong: an option, an output that is the drawing itself, or a\n"
+    "     picture larger than --size allows\n"
     "  3  drawn, but not all of it: the drawing ends early or is damaged, or entities were\n"
     "     left out\n";
 
 const char kTry[] =
     "Usage: dxfview [--select X0,Y0,X1,Y1] [--copy DX,DY] [--window X0,Y0,X1,Y1] "
-    "[--size W[xH]] [--check] [DRAWING.dxf [OUT.svg|OUT.png]]\nTry 'dxfview --help' for more.\n";
+    "[--size W[xH]] [--check] [--sample] [DRAWING.dxf|- [OUT.svg|OUT.png]]\n"
+    "Try 'dxfview --help' for more.\n";
 
 using Clock = std::chrono::steady_clock;
 
@@ -84,6 +105,11 @@ struct Viewer : DISPLIST {
   }
   long long GroupFileBytes() const { return Size(GrupFileName); }
   long long TextFileBytes() const { return Size(TXFileName); }
+  // For the interrupt handler, which removes them.
+  void KeepFileNames() const {
+    dxfview::KeepLeftover(dxfview::Leftover::kGroups, GrupFileName);
+    dxfview::KeepLeftover(dxfview::Leftover::kTexts, TXFileName);
+  }
 };
 
 double Seconds(Clock::time_point t0) {
@@ -137,6 +163,20 @@ bool ParseSize(const char* s, int* w, int* h) {
   return true;
 }
 
+// False, with the reason on stderr, for a picture whose raster would take more than
+// kMaxRasterBytes.
+bool RasterFits(const char* asked, int w, int h) {
+  const long long pixels = (long long)w * h;
+  if (pixels <= kMaxRasterPixels) return true;
+  std::fprintf(stderr,
+               "dxfview: --size %s: a picture of %d x %d pixels would take %lld MB of memory, more "
+               "than the %lld MB dxfview gives a picture (%lld pixels, 8192 x 8192); ask for a "
+               "smaller size\n",
+               asked, w, h, (pixels * 4 + (1 << 20) - 1) >> 20, kMaxRasterBytes >> 20,
+               kMaxRasterPixels);
+  return false;
+}
+
 bool EndsWith(const std::string& s, const char* tail) {
   const std::size_t n = std::strlen(tail);
   if (s.size() < n) return false;
@@ -148,7 +188,9 @@ bool EndsWith(const std::string& s, const char* tail) {
 // What the command line asks for.
 struct Options {
   std::string in, out = "out.svg";
+  std::string size;  // as asked
   bool check = false, select = false, copy = false, window = false, png = false;
+  bool sample = false, standard_input = false;
   double win[4] = {0, 0, 0, 0}, move[2] = {0, 0}, view[4] = {0, 0, 0, 0};
   int want_w = 0, want_h = 0;
 };
@@ -167,6 +209,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
       return kDrawn;
     } else if (a == "--check") {
       o.check = true;
+    } else if (a == "--sample") {
+      o.sample = true;
     } else if (a == "--select" && i + 1 < argc && ParseNumbers(argv[i + 1], o.win, 4)) {
       o.select = true, ++i;
     } else if (a == "--copy" && i + 1 < argc && ParseNumbers(argv[i + 1], o.move, 2)) {
@@ -185,7 +229,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
                      argv[i + 1], dxfview::kMaxPixels, kTry);
         return kUsage;
       }
-      ++i;
+      if (o.want_h > 0 && !RasterFits(argv[i + 1], o.want_w, o.want_h)) return kUsage;
+      o.size = argv[i + 1], ++i;
     } else if ((a.empty() || a[0] != '-' || a == "-") && files < 2) {
       (files++ == 0 ? o.in : o.out) = a;
     } else {
@@ -194,10 +239,18 @@ int ParseOptions(int argc, char** argv, Options& o) {
       return kUsage;
     }
   }
-  if (o.in.empty() && files > 0) {
+  if (o.sample && files == 2) {
+    std::fprintf(stderr, "dxfview: %s: one file too many (--sample reads no drawing)\n%s",
+                 o.out.c_str(), kTry);
+    return kUsage;
+  }
+  if (o.sample && files == 1) o.out = o.in, o.in.clear();
+  if (o.in.empty() && files > 0 && !o.sample) {
     std::fprintf(stderr, "dxfview: an empty drawing name\n");
     return kUsage;
   }
+  o.sample = o.in.empty();
+  o.standard_input = o.in == "-";
   o.png = EndsWith(o.out, ".png");
   if (!o.png && !EndsWith(o.out, ".svg")) {
     std::fprintf(stderr, "dxfview: %s: unknown kind of picture; the name ends in .svg or .png\n",
@@ -209,9 +262,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
 
 // What one run did, step by step, for the summary.
 struct Run {
-  std::string sample;  // the sample drawing's file, when the sample is read
   Viewer list;
-  FILE* picture = nullptr;
+  dxfview::OutputFile picture;
   dxfview::ReadResult read;
   dxfview::Counts walked, selected, copied, drawn;
   dxfview::Box extent;        // of the drawing as read
@@ -219,44 +271,65 @@ struct Run {
   dxfview::Box shown;         // the extent with the copies
   dxfview::Box shown_bounds;  // the bounds with the copies
   double t_read = 0, t_extent = 0, t_select = 0, t_copy = 0, t_render = 0;
-  bool written = true;
+  bool written = true;    // the picture, complete, in place of the output
+  std::string not_drawn;  // what the PNG leaves out, in words
 };
+
+// The drawing as the summary and stderr name it.
+const char* DrawingName(const Options& o) {
+  return o.sample ? "(built-in sample)" : o.standard_input ? "(standard input)" : o.in.c_str();
+}
+const char* ShortName(const Options& o) {
+  return o.sample ? "sample" : o.standard_input ? "standard input" : o.in.c_str();
+}
+
+// An output that is the drawing would be lost with it: refused before anything is written. (A
+// drawing that cannot be looked at cannot be read either, and a failed read writes nothing.)
+bool OutputIsInput(const Options& o) {
+  if (o.sample) return false;
+  struct stat in;
+  if (o.standard_input ? fstat(STDIN_FILENO, &in) != 0 || !S_ISREG(in.st_mode)
+                       : stat(o.in.c_str(), &in) != 0)
+    return false;
+  return o.in == o.out || dxfview::OutputFile::SameFile(o.out, in);
+}
 
 // Reads the drawing into the list; returns -1 to go on, or the exit status when nothing can be
 // drawn.
 int ReadDrawing(Options& o, Run& r) {
-  if (o.in.empty() || o.in == "-") {
-    const char* tmp = std::getenv("TMPDIR");
-    r.sample = std::string(tmp && *tmp ? tmp : "/tmp") + "/dxfview-sample-" +
-               std::to_string(getpid()) + ".dxf";
-    if (!dxfview::WriteSample(r.sample)) {
-      std::fprintf(stderr, "dxfview: cannot write the sample drawing %s\n", r.sample.c_str());
-      return kFailed;
-    }
-    o.in = r.sample;
-  }
   if (r.list.GetErr() != DL_OK) {
     std::fprintf(stderr, "dxfview: cannot make the display list: error %d\n", r.list.GetErr());
     return kFailed;
   }
-  // Opened before the drawing is read: a large one takes a while to learn the picture cannot
+  if (OutputIsInput(o)) {
+    std::fprintf(stderr, "dxfview: %s: the picture would be written over the drawing\n%s",
+                 o.out.c_str(), kTry);
+    return kUsage;
+  }
+  // Made before the drawing is read: a large one takes a while to learn the picture cannot
   // be written.
-  r.picture = dxfview::OpenPicture(o.out.c_str());
-  if (r.picture == nullptr) {
-    const int e = errno;
-    if (!r.sample.empty()) std::remove(r.sample.c_str());
-    std::fprintf(stderr, "dxfview: cannot write %s: %s\n", o.out.c_str(), std::strerror(e));
-    return kFailed;
+  {
+    dxfview::HoldInterrupts hold;
+    if (!r.picture.Open(o.out)) {
+      const int e = errno;
+      std::fprintf(stderr, "dxfview: cannot write %s: %s\n", o.out.c_str(), std::strerror(e));
+      return kFailed;
+    }
+    dxfview::KeepLeftover(dxfview::Leftover::kPicture, r.picture.new_name().c_str());
   }
   const auto t0 = Clock::now();
-  r.read = dxfview::ReadDxf(o.in, r.list, ReadingProgress(), o.check);
+  if (o.sample) {
+    const std::string text = dxfview::SampleDrawing();
+    r.read = dxfview::ReadDxf(text.data(), text.size(), r.list, ReadingProgress(), o.check);
+  } else if (o.standard_input) {
+    r.read = dxfview::ReadStandardInput(r.list, ReadingProgress(), o.check);
+  } else {
+    r.read = dxfview::ReadDxf(o.in, r.list, ReadingProgress(), o.check);
+  }
   r.t_read = Seconds(t0);
   EndProgress();
-  if (!r.sample.empty()) std::remove(r.sample.c_str());
   if (!r.read.ok) {
-    std::fclose(r.picture);
-    std::remove(o.out.c_str());
-    std::fprintf(stderr, "dxfview: %s: %s\n", o.in.c_str(), r.read.problem.c_str());
+    std::fprintf(stderr, "dxfview: %s: %s\n", ShortName(o), r.read.problem.c_str());
     return kFailed;
   }
   return -1;
@@ -295,34 +368,50 @@ void Walk(const Options& o, Run& r) {
   r.shown = o.copy ? dxfview::Extent(r.list, &after, nullptr, &r.shown_bounds) : r.extent;
 }
 
-// The last walk: the picture, written and closed.
-void RenderPicture(const Options& o, Run& r) {
+// The last walk: the picture, written and put in place when complete; returns -1 to go on, or
+// the exit status for a picture too large.
+int RenderPicture(const Options& o, Run& r) {
   const auto t0 = Clock::now();
   dxfview::Box part;
   if (o.window) part.Add(o.view[0], o.view[1]), part.Add(o.view[2], o.view[3]);
   const auto progress = ProgressFor("render", r.read.records + r.copied.records);
+  FILE* picture = r.picture.file();
   if (o.png) {
     int w, h;
     dxfview::PictureSize(r.shown_bounds, o.window ? &part : nullptr, o.want_w, o.want_h, &w, &h);
-    const dxfview::PngResult png =
-        dxfview::RenderPng(r.list, r.read.layers, r.shown_bounds, o.window ? &part : nullptr, w, h,
-                           r.picture, progress);
+    // With one side asked, the other follows the drawing: known only now.
+    if (!RasterFits(o.size.c_str(), w, h)) return kUsage;
+    const dxfview::PngResult png = dxfview::RenderPng(
+        r.list, r.read.layers, r.shown_bounds, o.window ? &part : nullptr, w, h, picture, progress);
     r.drawn = png.counts;
+    r.not_drawn = png.left_out;
     if (!png.error.empty()) {
       EndProgress();
       std::fprintf(stderr, "dxfview: %s: %s\n", o.out.c_str(), png.error.c_str());
       r.written = false;
     }
   } else {
-    r.drawn = dxfview::Render(r.list, r.read.layers, r.shown, r.picture, progress,
+    r.drawn = dxfview::Render(r.list, r.read.layers, r.shown, picture, progress,
                               o.window ? &part : nullptr, &r.shown_bounds);
   }
-  // A write that failed on the way (a full disk) leaves the error flag, which fclose ignores.
-  r.written = !std::ferror(r.picture) && r.written;
-  r.written = std::fclose(r.picture) == 0 && r.written;
-  r.picture = nullptr;
+  // A list that failed holds part of the drawing: its picture is not the drawing's.
+  const int list_err = r.list.GetErr() == DL_ERR_TEXTCUT ? DL_OK : r.list.GetErr();
+  const bool complete = r.written && list_err == DL_OK && r.read.list_error == DL_OK;
+  {
+    dxfview::HoldInterrupts hold;
+    if (complete) {
+      // A write that failed on the way (a full disk) leaves the error flag, which fclose
+      // ignores: Commit looks at both.
+      r.written = r.picture.Commit();
+    } else {
+      r.picture.Discard();
+      r.written = false;
+    }
+    dxfview::ForgetLeftover(dxfview::Leftover::kPicture);
+  }
   r.t_render = Seconds(t0);
   EndProgress();
+  return -1;
 }
 
 // What the run did, on stdout, and what went wrong, on stderr; returns the exit status.
@@ -330,8 +419,14 @@ int Summary(const Options& o, Run& r) {
   const dxfview::ReadResult& read = r.read;
   rusage ru;
   getrusage(RUSAGE_SELF, &ru);
-  std::printf("drawing         %s\n", r.sample.empty() ? o.in.c_str() : "(built-in sample)");
-  std::printf("entities        %ld read and stored (%ld blocks)", read.entities, read.blocks);
+  std::printf("drawing         %s\n", DrawingName(o));
+  // A list that failed holds less than was read; the walk (or the records as they were
+  // appended) says how much.
+  if (read.list_error != DL_OK && r.walked.entities != read.entities)
+    std::printf("entities        %ld read, %ld stored (%ld blocks)", read.entities,
+                r.walked.entities, read.blocks);
+  else
+    std::printf("entities        %ld read and stored (%ld blocks)", read.entities, read.blocks);
   for (const auto& [kind, n] : read.skipped) std::printf(", %s %ld skipped", kind.c_str(), n);
   long paper = 0;
   for (const auto& kind : read.paper) paper += kind.second;
@@ -355,8 +450,8 @@ int Summary(const Options& o, Run& r) {
       "render %.3f s\n",
       r.t_read, r.t_extent, r.t_select, r.t_copy, r.t_render);
   std::printf("peak memory     %ld KB\n", ru.ru_maxrss);
-  std::printf("wrote           %s\n", o.out.c_str());
-  const char* name = r.sample.empty() ? o.in.c_str() : "sample";
+  std::printf("%s%s\n", r.written ? "wrote           " : "not written     ", o.out.c_str());
+  const char* name = ShortName(o);
   if (read.texts_cut > 0) {
     std::printf("texts cut       %ld longer than 2047 bytes\n", read.texts_cut);
     std::fprintf(stderr, "dxfview: %s: %ld texts longer than 2047 bytes, cut to 2047\n", name,
@@ -378,15 +473,41 @@ int Summary(const Options& o, Run& r) {
     if (!read.first_not_number.empty())
       std::fprintf(stderr, "dxfview: %s: %s\n", name, read.first_not_number.c_str());
   }
+  if (read.missing_blocks > 0) {
+    std::printf("missing blocks  %ld inserts of blocks the drawing does not define\n",
+                read.missing_blocks);
+    std::fprintf(stderr,
+                 "dxfview: %s: %ld inserts of blocks the drawing does not define, drawn as "
+                 "nothing\n",
+                 name, read.missing_blocks);
+  }
+  if (r.drawn.left_out > 0) {
+    std::printf("not drawn       %ld inserts (of a block into itself, too deep or too many)\n",
+                r.drawn.left_out);
+    std::fprintf(stderr,
+                 "dxfview: %s: %ld inserts not drawn: of a block that inserts itself, nested "
+                 "deeper than 16, or past the picture's bound\n",
+                 name, r.drawn.left_out);
+  }
   if (!read.problem.empty()) {
     std::printf("incomplete      %s\n", read.problem.c_str());
     std::fprintf(stderr, "dxfview: %s: %s\n", name, read.problem.c_str());
   }
 
   const int list_err = r.list.GetErr() == DL_ERR_TEXTCUT ? DL_OK : r.list.GetErr();
-  int rc = read.problem.empty() && read.left_out == 0 ? kDrawn : kPartial;
+  if (!r.not_drawn.empty()) {
+    std::printf("not drawn       %s\n", r.not_drawn.c_str());
+    std::fprintf(stderr, "dxfview: %s: not drawn: %s\n", o.out.c_str(), r.not_drawn.c_str());
+  }
+  int rc = read.problem.empty() && read.left_out == 0 && r.not_drawn.empty() ? kDrawn : kPartial;
+  if (read.missing_blocks > 0 || r.drawn.left_out > 0) rc = kPartial;
   if (!r.written || list_err != DL_OK || read.list_error != DL_OK) rc = kFailed;
-  if (!r.written) std::fprintf(stderr, "dxfview: cannot write %s\n", o.out.c_str());
+  if (!r.written)
+    std::fprintf(
+        stderr, "dxfview: %s %s%s\n",
+        list_err != DL_OK || read.list_error != DL_OK ? "did not write" : "cannot write",
+        o.out.c_str(),
+        list_err != DL_OK || read.list_error != DL_OK ? ": the picture would be incomplete" : "");
   if (read.list_error != DL_OK || list_err != DL_OK) {
     const int e = read.list_error != DL_OK ? read.list_error : list_err;
     std::printf("list failure    %d\n", e);
@@ -405,9 +526,23 @@ int Summary(const Options& o, Run& r) {
     else
       std::printf("parser extent   %.17g %.17g %.17g %.17g\n", p.x0, p.y0, p.x1, p.y1);
     std::printf("check           %s\n", ok ? "ok" : "MISMATCH");
-    if (!ok) rc = kFailed;
+    if (!ok) {
+      rc = kFailed;
+      std::fprintf(stderr,
+                   "dxfview: %s: --check: the list gave back %ld entities and extent %s, the "
+                   "parser %ld and %s\n",
+                   name, r.walked.entities, dxfview::ExtentText(extent).c_str(), read.entities,
+                   dxfview::ExtentText(p).c_str());
+    }
   }
   return rc;
+}
+
+int Steps(Options& o, Run& r) {
+  if (const int rc = ReadDrawing(o, r); rc >= 0) return rc;
+  Walk(o, r);
+  if (const int rc = RenderPicture(o, r); rc >= 0) return rc;
+  return Summary(o, r);
 }
 
 }  // namespace
@@ -418,9 +553,18 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   Options options;
   if (const int rc = ParseOptions(argc, argv, options); rc >= 0) return rc;
-  Run run;
-  if (const int rc = ReadDrawing(options, run); rc >= 0) return rc;
-  Walk(options, run);
-  RenderPicture(options, run);
-  return Summary(options, run);
+  dxfview::CatchInterrupts();
+  std::unique_ptr<Run> run;
+  {
+    dxfview::HoldInterrupts hold;
+    run = std::make_unique<Run>();
+    run->list.KeepFileNames();
+  }
+  const int rc = Steps(options, *run);
+  dxfview::HoldInterrupts hold;
+  run.reset();
+  dxfview::ForgetLeftover(dxfview::Leftover::kGroups);
+  dxfview::ForgetLeftover(dxfview::Leftover::kTexts);
+  dxfview::ForgetLeftover(dxfview::Leftover::kPicture);
+  return rc;
 }

@@ -69,28 +69,56 @@ TEST_F(Construction, NoTemporaryDirectory) {
   EXPECT_EQ(list.GrupBuf, nullptr);
 }
 
+namespace {
+
+// Counts the descriptors shown to it that a child process would inherit.
+int seen, inherited;
+void CountInheritable(int fd) {
+  ++seen;
+#ifdef _WIN32
+  DWORD flags = 0;
+  if (!GetHandleInformation(HANDLE(_get_osfhandle(fd)), &flags) ||
+      (flags & HANDLE_FLAG_INHERIT) != 0)
+    ++inherited;
+#else
+  if ((fcntl(fd, F_GETFD) & FD_CLOEXEC) == 0) ++inherited;
+#endif
+}
+
+}  // namespace
+
 // A file the list creates is never inherited by a process that another thread of the host
 // starts, not even in the moment between its creation and its close.
 TEST_F(Construction, FilesAreNotInheritedFromTheirCreationOn) {
-  static int seen, inherited;
   seen = inherited = 0;
-  fault::on_created = [](int fd) {
-    ++seen;
-#ifdef _WIN32
-    DWORD flags = 0;
-    if (!GetHandleInformation(HANDLE(_get_osfhandle(fd)), &flags) ||
-        (flags & HANDLE_FLAG_INHERIT) != 0)
-      ++inherited;
-#else
-    if ((fcntl(fd, F_GETFD) & FD_CLOEXEC) == 0) ++inherited;
-#endif
-  };
+  fault::on_created = CountInheritable;
   {
     Probe list;
     EXPECT_EQ(list.GetErr(), DL_OK);
   }
   fault::on_created = nullptr;
   EXPECT_EQ(seen, 2);
+  EXPECT_EQ(inherited, 0);
+}
+
+// Nor is a file opened for a transfer, of either half, nor for a copy.
+TEST_F(Disarmed, TransfersAreNotInherited) {
+  seen = inherited = 0;
+  fault::on_opened = CountInheritable;
+  {
+    Probe list;
+    for (int n = 0; n < 1500; ++n) {
+      std::string t = TextOf(n);
+      AddNth(list, n, &t[0]);
+    }
+    EXPECT_EQ(WalkChecked(list), 1500);
+    EXPECT_EQ(list.GetEntText(list.First()), TextOf(0));
+    Probe copy(list);
+    EXPECT_EQ(list.GetErr(), DL_OK);
+    EXPECT_EQ(copy.GetErr(), DL_OK);
+  }
+  fault::on_opened = nullptr;
+  EXPECT_GT(seen, 10);
   EXPECT_EQ(inherited, 0);
 }
 
@@ -105,6 +133,7 @@ struct Case {
 // Every way a transfer can fail, and the code it is reported with.
 const Case kTransferFaults[] = {
     {fault::kOpen, fault::kFail, DL_ERR_OPEN, "OpenFails"},
+    {fault::kFileId, fault::kFail, DL_ERR_OPEN, "IdentityUnknown"},
     {fault::kWrite, fault::kFail, DL_ERR_WRITE, "WriteFails"},
     {fault::kWrite, fault::kShort, DL_ERR_WRITE, "WriteIsShort"},
     {fault::kRead, fault::kFail, DL_ERR_READ, "ReadFails"},

@@ -148,6 +148,47 @@ TEST(Lifecycle, TheLengthBoundAppliesToTheDirectoryChosen) {
   }
 }
 
+// The directory of length chars (no trailing separator), made in root; its path is canonical.
+std::string DirOfLength(const ScratchDir& root, std::size_t length) {
+  namespace fs = std::filesystem;
+  std::string dir = fs::canonical(root.path()).string();
+  while (length - dir.size() > 150) {
+    dir += char(fs::path::preferred_separator) + std::string(100, 'd');
+    EXPECT_TRUE(fs::create_directory(dir));
+  }
+  dir += char(fs::path::preferred_separator) + std::string(length - dir.size() - 1, 'e');
+  EXPECT_TRUE(fs::create_directory(dir));
+  EXPECT_EQ(dir.size(), length);
+  return dir;
+}
+
+// The longest directory whose path, a separator, a file name and the terminating zero fit in
+// the system's bound for a path: 260 characters on Windows, where a name is "TAV", four hex
+// digits and ".tmp"; on POSIX the path bound is far off, and the 256-character buffer for the
+// directory binds first.
+#ifdef _WIN32
+constexpr std::size_t kLongestDir = 260 - 1 - 11 - 1;
+#else
+constexpr std::size_t kLongestDir = 255;
+#endif
+
+TEST(Lifecycle, ADirectoryTooLongForTheFilesNamesIsNoDirectory) {
+  for (std::size_t length : {kLongestDir - 1, kLongestDir, kLongestDir + 1, std::size_t(255),
+                             std::size_t(256), std::size_t(259)}) {
+    ScratchDir root;
+    const std::string dir = DirOfLength(root, length);
+    EnvVar a("TMP", dir.c_str()), b(kSystemTmp, dir.c_str());
+    Probe list;
+    if (length <= kLongestDir) {
+      EXPECT_EQ(list.GetErr(), DL_OK) << length;
+      if (list.GrupFileName != nullptr)
+        EXPECT_TRUE(SameDir(DirName(list.GrupFileName), dir)) << list.GrupFileName;
+    } else {
+      EXPECT_EQ(list.GetErr(), DL_ERR_NOTMPDIR) << length;
+    }
+  }
+}
+
 // Puts the working directory back at the end of the scope.
 class WorkingDir {
  public:
@@ -302,6 +343,68 @@ TEST(Lifecycle, ACopyThatCannotBeMadeIsBrokenAndSaysSo) {
 
   ASSERT_EQ(rename((g + ".away").c_str(), g.c_str()), 0);  // the source itself is unharmed
   EXPECT_EQ(WalkChecked(src), 1500);
+}
+
+// The target of an assignment is a new list: it reports the assignment's own failure, not an
+// older one of its own, and a later assignment that succeeds leaves it working.
+TEST(Lifecycle, AFailedAssignmentReportsItsOwnFailureAndALaterOneWorks) {
+  Probe src;
+  AddRange(src, 0, 1500);
+  const std::string g = src.GrupFileName;
+  Probe dst;
+  std::string long_text(3000, 'l');
+  AddNth(dst, 0, &long_text[0]);
+  ASSERT_EQ(dst.GetErr(), DL_ERR_TEXTCUT);  // what a host takes for success
+
+  ASSERT_EQ(rename(g.c_str(), (g + ".away").c_str()), 0);
+  dst = src;
+  EXPECT_EQ(dst.GetErr(), DL_ERR_OPEN);
+  EXPECT_EQ(dst.First(), nullptr);
+
+  ASSERT_EQ(rename((g + ".away").c_str(), g.c_str()), 0);
+  dst = src;
+  EXPECT_EQ(dst.GetErr(), DL_OK);
+  EXPECT_EQ(WalkChecked(dst), 1500);
+  AddRange(dst, 1500, 2600);
+  EXPECT_EQ(WalkChecked(dst), 2600);
+  EXPECT_EQ(dst.GetErr(), DL_OK);
+}
+
+// A child process shares its parent's files through its copies of the parent's lists: when the
+// child ends (exit runs the destructors of static lists) or assigns over them, the files stay
+// for the parent. The lists the child makes itself are its own to delete.
+TEST(Lifecycle, AChildProcessDeletesNoneOfItsParentsFiles) {
+  SKIP_WITHOUT_FORK();
+#ifndef _WIN32
+  Probe* destroyed = new Probe;
+  Probe assigned;
+  AddRange(*destroyed, 0, 1500);
+  AddRange(assigned, 0, 1500);
+  const std::string names[] = {destroyed->GrupFileName, destroyed->TXFileName,
+                               assigned.GrupFileName, assigned.TXFileName};
+  InChild([&] {
+    delete destroyed;
+    Probe other;
+    assigned = other;
+    // The child never destroys what it assigned (it ends with _exit): its files go by hand.
+    std::remove(assigned.GrupFileName);
+    std::remove(assigned.TXFileName);
+    std::string own;
+    {
+      Probe mine;
+      own = mine.GrupFileName;
+      EXPECT_EQ(FileSize(own.c_str()), 0);
+    }
+    EXPECT_EQ(FileSize(own.c_str()), -1) << "the child's own list left its file";
+  });
+  for (const std::string& name : names) EXPECT_GE(FileSize(name.c_str()), 0) << name;
+  EXPECT_EQ(WalkChecked(*destroyed), 1500);
+  EXPECT_EQ(WalkChecked(assigned), 1500);
+  EXPECT_EQ(destroyed->GetErr(), DL_OK);
+  EXPECT_EQ(assigned.GetErr(), DL_OK);
+  delete destroyed;
+  for (const std::string& name : {names[0], names[1]}) EXPECT_EQ(FileSize(name.c_str()), -1);
+#endif
 }
 
 TEST(Lifecycle, CopyOfABrokenListIsAnEmptyWorkingList) {

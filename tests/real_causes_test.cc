@@ -1,5 +1,5 @@
-// Failed transfers with real causes: a file taken away under a live list, a link put in its
-// place, and a file size limit.
+// Failed transfers with real causes: a file taken away under a live list, a link or another
+// file put in its place, and a file size limit.
 // Each fault is transient: once its cause is gone the list goes on, and every record and text
 // whose Add reported no failure comes back.
 #ifndef _WIN32
@@ -170,6 +170,90 @@ TEST(Faults, ALinkPutInPlaceOfAFileIsNotFollowed) {
     EXPECT_EQ(list.GetErr(), DL_OK);
   }
 #endif
+}
+
+namespace {
+
+// How another file comes to stand at a list file's name.
+enum class Stranger { kNewFile, kHardLink };
+
+// Puts a file of its own bytes (or a hard link to one kept elsewhere) at path, whose own file
+// has been moved away, and takes it away again.
+class InPlace {
+ public:
+  InPlace(const std::string& path, const std::string& elsewhere, Stranger how)
+      : path_(path), elsewhere_(elsewhere) {
+    bytes_.assign(3 * std::size_t(GRUP_BYTES), '\0');
+    for (std::size_t i = 0; i < bytes_.size(); ++i) bytes_[i] = char('a' + i % 23);
+    const std::string& first = how == Stranger::kHardLink ? elsewhere_ : path_;
+    std::FILE* f = std::fopen(first.c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    if (f == nullptr) return;
+    EXPECT_EQ(std::fwrite(bytes_.data(), 1, bytes_.size(), f), bytes_.size());
+    std::fclose(f);
+#ifndef _WIN32
+    if (how == Stranger::kHardLink) EXPECT_EQ(link(elsewhere_.c_str(), path_.c_str()), 0);
+#endif
+  }
+  bool Untouched() const {
+    return FileBytes(path_.c_str()) == bytes_;
+  }
+  void TakeAway() {
+    EXPECT_EQ(std::remove(path_.c_str()), 0);
+    std::remove(elsewhere_.c_str());
+  }
+
+ private:
+  std::string path_, elsewhere_, bytes_;
+};
+
+}  // namespace
+
+// A file put at the name of the list's own is not the list's: a transfer refuses it before it
+// reads or writes a byte, whatever the file holds, and the list goes on once its own is back.
+TEST(Faults, AnotherFileAtTheNameOfTheListsOwnIsRefused) {
+  ScratchDir dir;
+  std::vector<Stranger> hows{Stranger::kNewFile};
+#ifndef _WIN32
+  hows.push_back(Stranger::kHardLink);
+#endif
+  for (Stranger how : hows) {
+    for (bool text_file : {false, true}) {
+      SCOPED_TRACE(std::string(how == Stranger::kNewFile ? "new file" : "hard link") +
+                   (text_file ? " for the text file" : " for the group file"));
+      Probe list;
+      ASSERT_EQ(AddUntilFailure(list, 0, true, 3500), 3500);
+      ENTITA last = list.GrupBuf[list.NumEnt - 1];
+      ENTITA first = *list.First();  // group 0 in the buffer, then the last block
+      ASSERT_EQ(list.GetEntText(&first), TextOf(0));
+      ASSERT_EQ(list.GetEntText(&last), TextOf(3499));
+      const char* name = text_file ? list.TXFileName : list.GrupFileName;
+      MovedAway own(name);
+      InPlace stranger(name, dir.path() + "/elsewhere", how);
+
+      list.ClearErr();
+      if (text_file) {
+        // Block 0 must be read: the switch saves the last block first.
+        EXPECT_STREQ(list.GetEntText(&first), "");
+        EXPECT_NE(list.BufTXBlk, 0);
+      } else {
+        // The walk's switch to group 1 saves group 0 first.
+        for (int i = 1; i < GRUP_ENTS; ++i) ASSERT_TRUE(IsNth(list.Next(), i));
+        EXPECT_EQ(list.Next(), nullptr);
+        EXPECT_EQ(list.BufGrup, 0);
+      }
+      EXPECT_EQ(list.GetErr(), DL_ERR_OPEN);
+      // Adding runs into the same refusal once it needs the file, and stores nothing then.
+      const std::int64_t n = AddUntilFailure(list, 3500, true, 6000);
+      EXPECT_LT(n, 6000);
+      EXPECT_EQ(list.GetErr(), DL_ERR_OPEN);
+      EXPECT_TRUE(stranger.Untouched()) << "the list wrote into a file not its own";
+
+      stranger.TakeAway();
+      own.PutBack();
+      ExpectAll(list, n, true);
+    }
+  }
 }
 
 namespace {

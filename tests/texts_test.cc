@@ -1,4 +1,5 @@
 // Texts: packing into blocks, reading back, changes in place, dispatch, copies and mended faults.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -239,8 +240,7 @@ TEST(Texts, ReaddingATextFromTheBufferCopiesItBeforeTheSwitch) {
 TEST(Texts, PositionsThisListNeverWroteGiveAnOwnedEmptyText) {
   Probe list;
   ENTITA r = AddText(list, 0, "text");
-  // Past the used bytes of the last block lie leftovers, not texts: 5 is where the next text
-  // would go.
+  // Past the used bytes of the last block lies no text: 5 is where the next text would go.
   for (std::int32_t pos : {-1, std::numeric_limits<std::int32_t>::min(), 5, TXBLK_BYTES - 1,
                            TXBLK_BYTES, 1 << 30}) {
     ENTITA bad = r;
@@ -274,13 +274,13 @@ TEST(Texts, PositionZeroIsValidInEveryList) {
   AddNth(empty, 0);
   EXPECT_STREQ(empty.GetEntText(empty.First()), "");
   EXPECT_EQ(empty.GetErr(), DL_OK);
-  // A new block starts from the old one's bytes: their leftovers past the used ones are refused.
+  // A new block starts empty; positions past its used bytes are refused.
   Probe list;
   ENTITA a = AddText(list, 0, TextOf(0, 1500));
-  ENTITA b = AddText(list, 1, TextOf(1, 1000));  // block 1, over a copy of block 0's bytes
+  ENTITA b = AddText(list, 1, TextOf(1, 1000));  // block 1, begun while block 0 was in the buffer
   ENTITA leftover = b;
   leftover.TxtPos = b.TxtPos + 1001;
-  ASSERT_EQ(list.TXBuf[1001], TextOf(0, 1500)[1001]);
+  ASSERT_EQ(list.TXBuf[1001], '\0');
   EXPECT_STREQ(list.GetEntText(&leftover), "");
   EXPECT_EQ(list.GetErr(), DL_ERR_RANGE);
   list.ClearErr();
@@ -288,6 +288,43 @@ TEST(Texts, PositionZeroIsValidInEveryList) {
   zero.TxtPos = 0;
   EXPECT_EQ(list.GetEntText(&zero), TextOf(0, 1500));
   EXPECT_EQ(list.GetErr(), DL_OK);
+}
+
+// Past its last text a block holds nothing: the bytes read as empty, in the buffer and in the
+// file, whichever block the buffer held when the block was begun.
+TEST(Texts, TheUnusedTailOfEveryBlockReadsAsEmpty) {
+  Probe list;
+  auto text = [](int i) { return TextOf(i, std::size_t(i * 389 % 1700 + 1)); };
+  std::vector<ENTITA> recs;
+  for (int i = 0; i < 60; ++i) {
+    recs.push_back(AddText(list, i, text(i)));
+    // An older block in the buffer, so that later blocks begin over its bytes.
+    if (i % 5 == 4) ASSERT_EQ(list.GetEntText(&recs[std::size_t(i / 2)]), text(i / 2));
+  }
+  ASSERT_EQ(list.GetErr(), DL_OK);
+  ASSERT_GT(list.LastTXBlk, 20);
+  std::vector<std::int32_t> end(std::size_t(list.LastTXBlk) + 1, 0);  // used bytes of each block
+  for (const ENTITA& r : recs) {
+    std::int32_t& e = end[std::size_t(r.TxtPos / TXBLK_BYTES)];
+    e = std::max(e, r.TxtPos % TXBLK_BYTES + std::int32_t(r.TxtLen) + 1);
+  }
+  ENTITA tail = recs[0];
+  for (std::int32_t b = 0; b < list.LastTXBlk; ++b) {
+    if (end[std::size_t(b)] == TXBLK_BYTES) continue;
+    for (std::int32_t off : {end[std::size_t(b)], TXBLK_BYTES - 1}) {
+      tail.TxtPos = b * TXBLK_BYTES + off;
+      EXPECT_STREQ(list.GetEntText(&tail), "") << "block " << b << " at " << off;
+    }
+  }
+  EXPECT_EQ(list.GetErr(), DL_OK);
+  list.ReadTXBlk(0, 1);  // the file then holds every block
+  const std::string file = FileBytes(list.TXFileName);
+  ASSERT_EQ(file.size(), std::size_t(list.LastTXBlk + 1) * TXBLK_BYTES);
+  for (std::size_t b = 0; b < end.size(); ++b) {
+    const auto from = file.begin() + std::ptrdiff_t(b * TXBLK_BYTES) + end[b];
+    const auto to = file.begin() + std::ptrdiff_t((b + 1) * TXBLK_BYTES);
+    EXPECT_EQ(std::count(from, to, '\0'), to - from) << "block " << b;
+  }
 }
 
 // A list whose text store begins at a given block, so that the bound costs no disk.

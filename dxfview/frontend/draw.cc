@@ -25,6 +25,12 @@ struct Drawer::Block {
   std::vector<ENTITA> records;  // for a backend that does not keep blocks
   std::vector<std::string> texts;
   bool kept = true;
+  // For a backend that keeps blocks: whether its definition has passed, whether it is one of
+  // a name defined before, and how deep the uses in it go.
+  // Settled: closed, and so is every block its uses lead to (which then cannot lead to a
+  // block whose definition has not passed).
+  bool closed = false, again = false, settled = false;
+  int depth = 0;
 };
 
 View ViewOf(const Box& extent, const Box* window) {
@@ -43,10 +49,10 @@ View ViewOf(const Box& extent, const Box* window) {
 }
 
 Drawer::Drawer(Backend& out, const std::vector<Layer>& layers, const View& view)
-    : Drawer(out, layers, view, nullptr, nullptr, nullptr, 0) {}
+    : Drawer(out, layers, view, nullptr, nullptr, nullptr, nullptr, 0) {}
 
 Drawer::Drawer(Backend& out, const std::vector<Layer>& layers, const View& view, Blocks* blocks,
-               Dashes* dashes, long long* budget, int depth)
+               Dashes* dashes, long long* budget, LeftOut* left_out, int depth)
     : out_(out),
       draw_(&out),
       layers_(layers),
@@ -54,6 +60,7 @@ Drawer::Drawer(Backend& out, const std::vector<Layer>& layers, const View& view,
       blocks_(blocks),
       dashes_(dashes),
       budget_(budget ? budget : &own_budget_),
+      left_out_(left_out ? left_out : &own_left_out_),
       depth_(depth) {
   if (blocks_ == nullptr) own_blocks_ = std::make_unique<Blocks>(), blocks_ = own_blocks_.get();
   if (dashes_ == nullptr) own_dashes_ = std::make_unique<Dashes>(), dashes_ = own_dashes_.get();
@@ -69,7 +76,7 @@ void Drawer::Finish() {
 
 // A block's records are kept as they pass, for a backend that draws them again per insert.
 void Drawer::Record(const ENTITA& e, const char* text) {
-  if (depth_ == 0) *budget_ += 100;
+  if (depth_ == 0) *budget_ += 100, uses_budget_ += 16;
   if (filling_ != nullptr && (Flags(e) & kInBlock) && e.Ch1 != kBlock && filling_->kept &&
       !out_.KeepsBlocks()) {
     const std::size_t bytes = sizeof e + sizeof(std::string) + (text ? std::strlen(text) : 0);
@@ -94,7 +101,12 @@ void Drawer::Record(const ENTITA& e, const char* text) {
     case kBlock:
       CloseBlock();
       filling_ = &(*blocks_)[e.IVal];
-      *filling_ = Block();
+      filling_id_ = e.IVal;
+      {
+        const bool again = filling_->closed || filling_->again;
+        *filling_ = Block();
+        filling_->again = again;
+      }
       filling_->bx = e.Val1, filling_->by = e.Val2;
       if (out_.KeepsBlocks()) out_.BeginBlock(e.IVal);
       in_block_ = true;
@@ -140,6 +152,7 @@ void Drawer::Record(const ENTITA& e, const char* text) {
       path_.clear();
       arrow_ready_ = false;
       poly_box_ = Box();
+      poly_pieces_ = poly_shown_ = false;
       in_poly_ = true;
       mesh_ = false;
       poly_selected_ = false;
@@ -156,6 +169,7 @@ void Drawer::Record(const ENTITA& e, const char* text) {
       hatch_path_.clear();
       hatch_box_ = Box();
       in_hatch_ = true;
+      hatch_selected_ = false;
       break;
     case kHatchPath:
       HatchPath(e);
@@ -196,16 +210,18 @@ bool Drawer::Outside(const ENTITA& e, const Box& b) {
     if (filling_ != nullptr && depth_ == 0) filling_->box.Add(b);
     return false;
   }
-  if (!view_.window || depth_ > 0) return false;
+  if (!Misses(e, b)) return false;
+  ++skipped_;
+  return true;
+}
+
+bool Drawer::Misses(const ENTITA& e, const Box& b) const {
+  if ((Flags(e) & kInBlock) || !view_.window || depth_ > 0) return false;
   const Box& w = view_.box;
   // A box of no finite point (a crafted entity) cannot be placed: it is drawn, as without a
   // window.
   if (b.empty()) return false;
-  if (b.x1 < w.x0 || b.x0 > w.x1 || b.y1 < w.y0 || b.y0 > w.y1) {
-    ++skipped_;
-    return true;
-  }
-  return false;
+  return b.x1 < w.x0 || b.x0 > w.x1 || b.y1 < w.y0 || b.y0 > w.y1;
 }
 
 // An entity's colour: BYBLOCK is the insert's colour; BYLAYER on layer 0 in a block the
@@ -272,25 +288,123 @@ void Drawer::Insert(const ENTITA& h, const ENTITA& grid) {
   // A crafted grid could ask for billions of copies: a million is drawn at most.
   const long columns = long(std::fmin(std::fmax(grid.Val1, 1), 1e6));
   const long rows = long(std::fmin(std::fmax(grid.Val2, 1), 1e6 / double(columns)));
+  if (out_.KeepsBlocks()) {
+    const Placement at{h.Val1, h.Val2, h.Val5, 0, 0, h.Val3, h.Val4, bx, by};
+    return KeptUse(h, block, at, columns, rows, grid.Val3, grid.Val4, colour,
+                   inherits ? &inherited : nullptr);
+  }
+  auto place = [&](long r, long c) {
+    return Placement{h.Val1, h.Val2, h.Val5, double(c) * grid.Val3, double(r) * grid.Val4, h.Val3,
+                     h.Val4, bx,     by};
+  };
+  // Drawn again for each copy: a copy of nothing costs nothing, and what is not drawn is
+  // counted, so that the picture can say so.
+  if (block == nullptr || draw_ == &nothing_ || (block->kept && block->records.empty())) return;
+  const long long copies = static_cast<long long>(rows) * columns;
+  if (!block->kept) {
+    left_out_->unkept += copies;
+    return;
+  }
+  if (depth_ >= kDepth) {
+    left_out_->deep += copies;
+    return;
+  }
+  // Through a window, the copies of a grid that lie outside it are passed over one by one, each
+  // at the cost of a record: thousands of grids of a million copies still end in the budget.
+  const bool each = view_.window && depth_ == 0 && !(Flags(h) & kInBlock);
+  const auto n = static_cast<long long>(block->records.size());
   for (long r = 0; r < rows; ++r)
     for (long c = 0; c < columns; ++c) {
-      const Placement at{
-          h.Val1, h.Val2, h.Val5, double(c) * grid.Val3, double(r) * grid.Val4, h.Val3,
-          h.Val4, bx,     by};
-      if (out_.KeepsBlocks())
-        out_.Use(h.IVal, at, colour, inherits ? &inherited : nullptr);
-      else if (block != nullptr && block->kept && depth_ < kDepth && draw_ != &nothing_)
-        Replay(*block, at, colour, inherits ? &inherited : nullptr);
+      const Placement at = place(r, c);
+      const bool shown = !each || !Misses(h, block->box.Inserted(bx, by, h.Val1, h.Val2, h.Val3,
+                                                                 h.Val4, h.Val5, at.ox, at.oy));
+      const long long cost = shown ? n : 1;
+      if (*budget_ < cost) {
+        left_out_->budget += copies - (static_cast<long long>(r) * columns + c);
+        return;
+      }
+      *budget_ -= cost;
+      if (shown) Replay(*block, at, colour, inherits ? &inherited : nullptr);
     }
+}
+
+// The longest chain of the uses written so far (in the direction of g: uses, or users) from
+// block from, in uses; whether one reaches block to, where a use of from in to would close a
+// cycle of uses, which no viewer finishes. A search that would cost more than what is left of
+// its budget says so through affordable. The uses written form no cycle.
+int Drawer::Longest(const Graph& g, std::int32_t from, std::int32_t to, bool* reaches,
+                    bool* affordable) {
+  std::map<std::int32_t, int> done;  // the longest chain from each block searched
+  std::vector<std::pair<std::int32_t, std::size_t>> stack{{from, 0}};
+  while (!stack.empty()) {
+    const std::int32_t b = stack.back().first;
+    if (b == to) *reaches = true;
+    const auto it = g.find(b);
+    const std::size_t n = it == g.end() ? 0 : it->second.size();
+    if (stack.back().second < n) {
+      const std::int32_t u = it->second[stack.back().second++];
+      if (--search_budget_ < 0) {
+        *affordable = false;
+        return 0;
+      }
+      if (!done.count(u)) stack.emplace_back(u, 0);
+      continue;
+    }
+    int most = 0;
+    for (std::size_t k = 0; k < n; ++k) most = std::max(most, done[it->second[k]] + 1);
+    done[b] = most;
+    stack.pop_back();
+  }
+  return done[from];
+}
+
+// A use of a kept block, or of its grid. Inside a block: never of itself, nor of one that leads
+// back to it, nor in a block of a name defined before (its uses could lead to the first
+// definition's), nor deeper than kDepth; never more elements than the budget. What is left out
+// is counted.
+void Drawer::KeptUse(const ENTITA& h, const Block* block, const Placement& at, long columns,
+                     long rows, double dx, double dy, const Paint& colour, const Paint* inherited) {
+  const bool nested = (Flags(h) & kInBlock) && filling_ != nullptr;
+  if (block == nullptr && !nested) return;  // a block never defined: counted as read
+  if (nested) {
+    if (h.IVal == filling_id_ || filling_->again) {
+      ++left_out_->uses;
+      return;
+    }
+    // A settled block leads to no block still being defined, and its depth is known; another
+    // needs the search. The chain through the new use: the blocks that lead to this one (in a
+    // drawing whose blocks come in the order of their uses, none), this use, and its block's.
+    bool affordable = true, cycle = false;
+    const bool settled = block != nullptr && block->settled;
+    const int down =
+        settled ? block->depth : Longest(uses_, h.IVal, filling_id_, &cycle, &affordable);
+    bool none = false;
+    const int up = Longest(used_by_, filling_id_, -1, &none, &affordable);
+    if (cycle || !affordable || up + 1 + down >= kDepth) {
+      ++left_out_->uses;
+      return;
+    }
+  }
+  const long long cost = columns * rows > 1 ? columns + rows : 1;
+  if (uses_budget_ < cost) {
+    ++left_out_->uses;
+    return;
+  }
+  uses_budget_ -= cost;
+  if (nested) {
+    uses_[filling_id_].push_back(h.IVal);
+    used_by_[h.IVal].push_back(filling_id_);
+  }
+  if (columns * rows > 1)
+    out_.UseGrid(h.IVal, at, columns, rows, dx, dy, colour, inherited);
+  else
+    out_.Use(h.IVal, at, colour, inherited);
 }
 
 void Drawer::Replay(const Block& b, const Placement& at, const Paint& colour,
                     const Paint* inherited) {
-  const auto n = static_cast<long long>(b.records.size());
-  if (*budget_ < n) return;
-  *budget_ -= n;
   out_.Push(at, colour, inherited);
-  Drawer inner(out_, layers_, view_, blocks_, dashes_, budget_, depth_ + 1);
+  Drawer inner(out_, layers_, view_, blocks_, dashes_, budget_, left_out_, depth_ + 1);
   for (std::size_t i = 0; i < b.records.size(); ++i) {
     const ENTITA& e = b.records[i];
     inner.Record(e, e.Ch1 == kText || e.Ch1 == kMText ? b.texts[i].c_str() : nullptr);
@@ -411,6 +525,26 @@ void Drawer::Vertex(const ENTITA& v) {
     if (poly_.Val3 > 0 && !arrow_ready_ && !mesh_) Arrowhead(v.Val1, v.Val2);
   }
   lx_ = v.Val1, ly_ = v.Val2, lb_ = v.Val3, lw0_ = v.Val4, lw1_ = v.Val5;
+  PolyPiece();
+}
+
+// A piece of a long polyline, for a backend that takes pieces: drawn where the polyline's box
+// so far meets the window (it only grows), and the next piece starts where this one ends.
+void Drawer::PolyPiece() {
+  const std::size_t piece = draw_->PathPiece();
+  if (piece == 0 || path_.size() < piece || mesh_) return;
+  ENTITA style = poly_;
+  if (poly_selected_) style.Ch4 = char(Flags(style) | kSelected);
+  if (!Misses(poly_, poly_box_)) {
+    draw_->Path(path_, PaintOf(style),
+                poly_.Val2 > 0 && !(Flags(poly_) & kSpline) ? poly_.Val2 : 0);
+    poly_shown_ = true;
+  }
+  Segment m{Segment::kMove};
+  m.x = path_.back().x, m.y = path_.back().y;
+  path_.clear();
+  path_.push_back(m);
+  poly_pieces_ = true;
 }
 
 // The segment to (x, y) as a band of the widths its start vertex gives, when it has any and
@@ -470,14 +604,17 @@ void Drawer::FlushPoly() {
   if (Flags(poly_) & kClosed) {
     Step(fx_, fy_, lb_);
     Band(fx_, fy_);
-    path_.push_back(Segment{Segment::kClose});
+    // A close would go back to the last piece's start.
+    if (!poly_pieces_) path_.push_back(Segment{Segment::kClose});
   }
-  // A mesh's edges were tested one by one.
-  if (!mesh_ && Outside(poly_, poly_box_)) return;
+  // A mesh's edges were tested one by one; a piece shown was tested.
+  if (!mesh_ && !poly_shown_ && Outside(poly_, poly_box_)) return;
   ENTITA style = poly_;
   if (poly_selected_) style.Ch4 = char(Flags(style) | kSelected);
   // A wide polyline is a band of its width.
-  draw_->Path(path_, PaintOf(style), poly_.Val2 > 0 && !(Flags(poly_) & kSpline) ? poly_.Val2 : 0);
+  if (path_.size() > 1 || !poly_pieces_)
+    draw_->Path(path_, PaintOf(style),
+                poly_.Val2 > 0 && !(Flags(poly_) & kSpline) ? poly_.Val2 : 0);
   if (arrow_ready_) draw_->Polygon(arrow_, 3, PaintOf(style));
 }
 
@@ -492,7 +629,11 @@ void Drawer::Arrowhead(double x, double y) {
 // A hatch's boundary, loop by loop: filled when solid, drawn when a pattern.
 void Drawer::HatchPath(const ENTITA& h) {
   if (!in_hatch_) return;
-  const int step = int(h.Val4);
+  hatch_selected_ = hatch_selected_ || (Flags(h) & kSelected);
+  // A step that is none of the five (a crafted list) is a straight piece; a path starts with a
+  // loop whatever its first step says.
+  int step = h.Val4 >= 0 && h.Val4 <= 4 ? int(h.Val4) : 1;
+  if (hatch_path_.empty()) step = 0;
   if (step == 0) {
     if (!hatch_path_.empty()) hatch_path_.push_back(Segment{Segment::kClose});
     Segment m{Segment::kMove};
@@ -520,10 +661,12 @@ void Drawer::FlushHatch() {
   in_hatch_ = false;
   if (hatch_path_.empty() || Outside(hatch_, hatch_box_)) return;
   hatch_path_.push_back(Segment{Segment::kClose});
+  ENTITA style = hatch_;
+  if (hatch_selected_) style.Ch4 = char(Flags(style) | kSelected);
   if (hatch_.Val1 != 0)
-    draw_->Fill(hatch_path_, PaintOf(hatch_));
+    draw_->Fill(hatch_path_, PaintOf(style));
   else
-    draw_->Path(hatch_path_, PaintOf(hatch_), 0);
+    draw_->Path(hatch_path_, PaintOf(style), 0);
 }
 
 // A TEXT or an MTEXT, with its continuation.
@@ -551,6 +694,14 @@ void Drawer::CloseBlock() {
   FlushPoly();
   FlushHatch();
   if (out_.KeepsBlocks()) out_.EndBlock();
+  if (filling_ != nullptr) {
+    filling_->closed = filling_->settled = true;
+    for (std::int32_t u : uses_[filling_id_]) {
+      const auto it = blocks_->find(u);
+      filling_->settled = filling_->settled && it != blocks_->end() && it->second.settled;
+      if (filling_->settled) filling_->depth = std::max(filling_->depth, it->second.depth + 1);
+    }
+  }
   in_block_ = false;
   filling_ = nullptr;
 }

@@ -37,6 +37,15 @@ class Drawer {
   void Record(const ENTITA& e, const char* text);
   void Finish();
   long skipped() const { return skipped_; }  // entities outside the window
+  // The copies of blocks a backend without block definitions did not draw, by why: nested past
+  // the depth drawn, past the replay budget, of a block whose records were not kept; and the
+  // uses a backend that keeps blocks was not given: of a block that could make a cycle of uses,
+  // nested too deep, or past the budget of elements.
+  struct LeftOut {
+    long long deep = 0, budget = 0, unkept = 0;
+    long uses = 0;
+  };
+  const LeftOut& left_out() const { return *left_out_; }
 
  private:
   struct Block;
@@ -47,12 +56,17 @@ class Drawer {
   };
   using Dashes = std::map<int, Pen>;  // by pen index
   Drawer(Backend& out, const std::vector<Layer>& layers, const View& view, Blocks* blocks,
-         Dashes* dashes, long long* budget, int depth);
+         Dashes* dashes, long long* budget, LeftOut* left_out, int depth);
 
   Paint PaintOf(const ENTITA& e, std::int32_t layer = -1) const;
   bool Outside(const ENTITA& e, const Box& b);
+  bool Misses(const ENTITA& e, const Box& b) const;  // Outside's test, without its count
   void Insert(const ENTITA& h, const ENTITA& grid);
   void Replay(const Block& b, const Placement& at, const Paint& colour, const Paint* inherited);
+  using Graph = std::map<std::int32_t, std::vector<std::int32_t>>;
+  int Longest(const Graph& g, std::int32_t from, std::int32_t to, bool* reaches, bool* affordable);
+  void KeptUse(const ENTITA& h, const Block* block, const Placement& at, long columns, long rows,
+               double dx, double dy, const Paint& colour, const Paint* inherited);
   void Arc(const ENTITA& e);
   void Ellipse(const ENTITA& h, double t0, double t1);
   void Face(const ENTITA& h, const ENTITA& end);
@@ -64,6 +78,7 @@ class Drawer {
   void Vertex(const ENTITA& v);
   void Edge(const ENTITA& g);
   void FlushPoly();
+  void PolyPiece();
   void HatchPath(const ENTITA& h);
   void FlushHatch();
   void Text(const ENTITA& e, const char* raw, const ENTITA* end = nullptr);
@@ -98,10 +113,21 @@ class Drawer {
   // It grows with the records walked, so a real drawing never reaches it.
   long long own_budget_ = 2000000;
   long long* budget_;
+  // The uses a backend that keeps blocks is given, as elements (a grid's row and column): as
+  // the replays, it grows with the records walked.
+  long long uses_budget_ = 100000;
+  Graph uses_, used_by_;                // of blocks in each block, written, and the reverse
+  long long search_budget_ = 10000000;  // steps of Longest, for the picture
+  std::int32_t filling_id_ = -1;
+  LeftOut own_left_out_;
+  LeftOut* left_out_;
   int depth_;
   ENTITA head_{}, poly_{};
   std::vector<Segment> path_;
   Box poly_box_;
+  // A long polyline goes to a backend that takes it in pieces as its vertices pass: whether a
+  // piece was given, and whether one met the window.
+  bool poly_pieces_ = false, poly_shown_ = false;
   std::string text_;
   bool in_block_ = false, in_poly_ = false, poly_selected_ = false, hidden_ = false;
   bool mesh_ = false;
@@ -111,7 +137,7 @@ class Drawer {
   ENTITA hatch_{};
   std::vector<Segment> hatch_path_;
   Box hatch_box_;
-  bool in_hatch_ = false;
+  bool in_hatch_ = false, hatch_selected_ = false;
   double hx_ = 0, hy_ = 0;
   double lx_ = 0, ly_ = 0, lb_ = 0, fx_ = 0, fy_ = 0;
   double lw0_ = 0, lw1_ = 0;  // the last vertex's start and end widths

@@ -7,6 +7,20 @@ namespace {
 
 using Point = SplineCurve::Point;
 
+// How far a cubic of a rational or high-degree span may stray from it, as a part of the span's
+// control polygon's size (a quarter circle's one cubic strays by 2e-4 of it), and the cubics a
+// span becomes at most.
+constexpr double kTolerance = 2.5e-4;
+constexpr int kMostPieces = 4;
+
+// The distance from q to the chord from a to b.
+double ToChord(Point q, Point a, Point b) {
+  const double dx = b.first - a.first, dy = b.second - a.second, d2 = dx * dx + dy * dy;
+  double t = d2 > 0 ? ((q.first - a.first) * dx + (q.second - a.second) * dy) / d2 : 0;
+  t = std::fmin(1, std::fmax(0, t));
+  return std::hypot(q.first - a.first - t * dx, q.second - a.second - t * dy);
+}
+
 // Appends a straight piece as a cubic.
 void Straight(std::vector<Point>& out, Point to) {
   const Point from = out.back();
@@ -86,17 +100,83 @@ std::vector<Point> SplineCurve::FromControls() const {
       }
       continue;
     }
-    // Rational, or of a degree beyond cubics: straight pieces, 32 to a span.
-    const int steps = 32;
-    for (int s = out.empty() ? 0 : 1; s <= steps; ++s) {
-      const double u = s == steps ? u1 : u0 + (u1 - u0) * s / steps;
+    // Rational, or of a degree beyond cubics: a cubic through the span's ends with its
+    // tangents there, halved while it strays from the curve by more than a small part of the
+    // span's size, at most kMostPieces to a span: the records, the temporary files and the
+    // SVG grow with the control points, not with a fixed number of straight pieces per span.
+    auto at = [&](double u) {
       for (int r = 0; r < p; ++r) a[r] = u;
-      const Point q = blossom(i, a);
-      if (out.empty())
-        out.push_back(q);
-      else
-        Straight(out, q);
+      return blossom(i, a);
+    };
+    // The span's polynomial goes on past its ends: tangents by central differences.
+    auto tangent = [&](double u, double h) {
+      const Point q0 = at(u - h), q1 = at(u + h);
+      return Point{(q1.first - q0.first) / (2 * h), (q1.second - q0.second) / (2 * h)};
+    };
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (int j = 0; j <= p; ++j) {
+      const Weighted& c = control_[std::size_t(i - p + j)];
+      x0 = std::fmin(x0, c.x), y0 = std::fmin(y0, c.y);
+      x1 = std::fmax(x1, c.x), y1 = std::fmax(y1, c.y);
     }
+    const double tolerance = kTolerance * std::hypot(x1 - x0, y1 - y0);
+    if (out.empty()) out.push_back(at(u0));
+    int pieces = 1;
+    std::vector<Point> piece;
+    for (;;) {
+      piece.clear();
+      bool close = true;
+      for (int k = 0; k < pieces; ++k) {
+        const double a0 = u0 + (u1 - u0) * k / pieces;
+        const double a1 = k + 1 == pieces ? u1 : u0 + (u1 - u0) * (k + 1) / pieces;
+        const double len = a1 - a0, h = len * 1e-4;
+        const Point p0 = k == 0 ? out.back() : piece.back(), p3 = at(a1);
+        const Point d0 = tangent(a0, h), d3 = tangent(a1, h);
+        Point c1{p0.first + d0.first * len / 3, p0.second + d0.second * len / 3};
+        Point c2{p3.first - d3.first * len / 3, p3.second - d3.second * len / 3};
+        // A rational span's speed is uneven: the ends' tangents keep their directions and
+        // get the lengths that put the cubic's middle on the curve's, where they can.
+        const Point m = at(a0 + len / 2);
+        const double rx = 8.0 / 3 *
+                          (m.first - (p0.first + p3.first) / 2 -
+                           3.0 / 8 * (c1.first - p0.first + c2.first - p3.first)),
+                     ry = 8.0 / 3 *
+                          (m.second - (p0.second + p3.second) / 2 -
+                           3.0 / 8 * (c1.second - p0.second + c2.second - p3.second));
+        // (c1 - p0) * (1 + s) - (p3 - c2) * (1 + e) = the middle's offset: for s and e.
+        const double ax = c1.first - p0.first, ay = c1.second - p0.second;
+        const double bx = p3.first - c2.first, by = p3.second - c2.second;
+        const double det = -ax * by + bx * ay;
+        if (std::fabs(det) > 1e-9 * std::hypot(ax, ay) * std::hypot(bx, by)) {
+          const double ds = (-rx * by + bx * ry) / det, de = (ax * ry - ay * rx) / det;
+          if (ds > -1 && de > -1) {
+            c1 = {p0.first + ax * (1 + ds), p0.second + ay * (1 + ds)};
+            c2 = {p3.first - bx * (1 + de), p3.second - by * (1 + de)};
+          }
+        }
+        // The curve's points at a quarter, half and three quarters of the piece, each within
+        // the tolerance of the cubic (of 64 chords): a distance, not a difference of
+        // parameters, which a rational span spends unevenly.
+        Point chord[65];
+        for (int c = 0; c <= 64; ++c) {
+          const double t = c / 64.0, s0 = (1 - t) * (1 - t) * (1 - t),
+                       s1 = 3 * t * (1 - t) * (1 - t), s2 = 3 * t * t * (1 - t), s3 = t * t * t;
+          chord[c] = {s0 * p0.first + s1 * c1.first + s2 * c2.first + s3 * p3.first,
+                      s0 * p0.second + s1 * c1.second + s2 * c2.second + s3 * p3.second};
+        }
+        for (double t : {0.25, 0.5, 0.75}) {
+          const Point q = at(a0 + len * t);
+          double nearest = INFINITY;
+          for (int c = 0; c < 64; ++c)
+            nearest = std::fmin(nearest, ToChord(q, chord[c], chord[c + 1]));
+          close = close && nearest <= tolerance;
+        }
+        piece.push_back(c1), piece.push_back(c2), piece.push_back(p3);
+      }
+      if (close || pieces >= kMostPieces) break;
+      pieces *= 2;
+    }
+    out.insert(out.end(), piece.begin(), piece.end());
   }
   return out;
 }

@@ -1,6 +1,5 @@
 #include "frontend/text.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "utf8.h"
@@ -38,6 +37,22 @@ void PutXml(std::string& out, unsigned cp) {
     PutUtf8(out, cp);  // other control codes, surrogates and non-characters are not XML
 }
 
+// The value of the hex digits that begin the n characters at p. Not strtoul: it takes a sign
+// and negates the number, and \U+-001B became a code point beyond UTF-8.
+unsigned HexPrefix(const unsigned char* p, int n) {
+  unsigned v = 0;
+  for (int i = 0; i < n; ++i) {
+    const unsigned c = p[i];
+    const unsigned d = c >= '0' && c <= '9'   ? c - '0'
+                       : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                       : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                              : 16u;
+    if (d > 15) break;
+    v = v * 16 + d;
+  }
+  return v;
+}
+
 }  // namespace
 
 std::vector<std::string> TextLines(const std::string& raw, bool mtext) {
@@ -62,7 +77,7 @@ std::vector<std::string> TextLines(const std::string& raw, bool mtext) {
     if (p[0] == '\\' && p + 1 < end) {
       const char c = char(p[1]);
       if ((c == 'U' || c == 'u') && p + 6 < end && p[2] == '+') {  // \U+XXXX
-        PutXml(out, unsigned(std::strtoul(std::string(p + 3, p + 7).c_str(), nullptr, 16)));
+        PutXml(out, HexPrefix(p + 3, 4));
         p += 7;
         continue;
       }

@@ -35,17 +35,20 @@ Counts Select(DISPLIST& list, const Box& window, const Progress& progress) {
   bool head_selected = false, any_vertex = false;
   c.records = Walk(list, progress, [&](ENTITA* r, long) {
     const char k = r->Ch1;
-    if (k != kVertex && any_vertex) ++c.selected, any_vertex = false;
+    // A polyline's vertices and a hatch's boundary are its points, each marked where it lies
+    // inside; the head holds no point (a hatch's holds its flags).
+    const bool point = k == kVertex || k == kHatchPath;
+    if (!point && any_vertex) ++c.selected, any_vertex = false;
     if ((Flags(*r) & kInBlock) || k == kBlock || k == kLinetype) return;
-    if (Continues(k) && k != kVertex) {
+    if (Continues(k) && !point) {
       if (head_selected) r->Ch4 = char(Flags(*r) | kSelected);
       return;
     }
     head_selected = false;
-    if (k == kPoly) return;
+    if (k == kPoly || k == kHatch) return;
     if (Inside(window, r->Val1, r->Val2)) {
       r->Ch4 = char(Flags(*r) | kSelected);  // through the address the walk handed out
-      if (k == kVertex)
+      if (point)
         any_vertex = true;
       else
         head_selected = true, ++c.selected;
@@ -61,7 +64,6 @@ void Move(ENTITA& e, double dx, double dy) {
   switch (e.Ch1) {
     case kLine:
     case kEdge:
-    case kHatchPath:
     case kSolid:
     case kFace:
     case kSolidEnd:
@@ -76,6 +78,7 @@ void Move(ENTITA& e, double dx, double dy) {
     case kInsert:
     case kDimension:
     case kVertex:
+    case kHatchPath:  // its point; its bulge and step stay
     case kTextEnd:
       e.Val1 += dx, e.Val2 += dy;
       break;
@@ -93,7 +96,8 @@ Counts CopySelected(DISPLIST& list, double dx, double dy, const Progress& progre
   long next = total;                                      // the number the next copy gets
   std::int32_t owner = 0;
   bool copying = false;
-  std::vector<ENTITA> poly;  // a polyline's head and vertices, copied if any vertex is selected
+  // A polyline's head and vertices (a hatch's and its boundary), copied if any is selected.
+  std::vector<ENTITA> poly;
   bool poly_selected = false;
   auto append = [&](ENTITA e, char* text) {
     Move(e, dx, dy);
@@ -120,13 +124,13 @@ Counts CopySelected(DISPLIST& list, double dx, double dy, const Progress& progre
       list, progress,
       [&](ENTITA* r, long) {
         ENTITA e = *r;  // the address is good only until the next Add switches groups
-        if (e.Ch1 == kVertex && !poly.empty()) {
+        if (!poly.empty() && e.Ch1 == (poly[0].Ch1 == kPoly ? kVertex : kHatchPath)) {
           poly.push_back(e);
           poly_selected = poly_selected || (Flags(e) & kSelected);
           return;
         }
         flush();
-        if (e.Ch1 == kPoly && !(Flags(e) & (kInBlock | kCopy))) {
+        if ((e.Ch1 == kPoly || e.Ch1 == kHatch) && !(Flags(e) & (kInBlock | kCopy))) {
           poly.push_back(e);
           return;
         }

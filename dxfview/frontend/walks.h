@@ -26,6 +26,7 @@ struct Counts {
   long entities = 0;  // entity records: not vertices, continuations or block heads
   long selected = 0;
   long copies = 0;
+  long left_out = 0;  // inserts the picture could not draw (a cycle, too deep, too many)
 };
 
 // The extent of model space, from the records alone (inserts through their blocks' extents),

@@ -6,6 +6,7 @@
 #ifndef DXFVIEW_BACKEND_H_
 #define DXFVIEW_BACKEND_H_
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,10 @@ class Backend {
   // A piece of a polyline's band of changing width: the quadrilateral xy, filled, not stroked.
   virtual void Band(const double* xy, const Paint& p) = 0;
   virtual void Text(const TextRun& t, const Paint& p) = 0;
+  // A backend that draws a long polyline as well in pieces gets it in Paths of this many
+  // segments as its vertices pass, so that no more than a piece is held (a closed one's last
+  // piece ends with a line to its start, not a close); 0: a polyline comes whole.
+  virtual std::size_t PathPiece() const { return 0; }
 
   // A backend that keeps block definitions gets each once, between BeginBlock and EndBlock,
   // and a Use for each insert. One that does not gets the block's primitives again for each
@@ -79,6 +84,16 @@ class Backend {
   virtual void BeginBlock(int) {}
   virtual void EndBlock() {}
   virtual void Use(int, const Placement&, const Paint&, const Paint*) {}
+  // A MINSERT's grid of columns x rows uses, spaced dx and dy (the offsets of at are 0).
+  virtual void UseGrid(int id, const Placement& at, long columns, long rows, double dx, double dy,
+                       const Paint& colour, const Paint* inherited) {
+    for (long r = 0; r < rows; ++r)
+      for (long c = 0; c < columns; ++c) {
+        Placement copy = at;
+        copy.ox = double(c) * dx, copy.oy = double(r) * dy;
+        Use(id, copy, colour, inherited);
+      }
+  }
   virtual void Push(const Placement&, const Paint&, const Paint*) {}
   virtual void Pop() {}
 };

@@ -60,10 +60,20 @@ int Close(void* cookie) {
 }  // namespace
 
 FILE* OpenPicture(const char* path) {
-  FILE* f = nullptr;
 #if defined(__GLIBC__)
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
+  return OpenPicture(fd);
+#else
+  FILE* f = std::fopen(path, "wb");
+  if (f != nullptr) std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
+  return f;
+#endif
+}
+
+FILE* OpenPicture(int fd) {
+  FILE* f = nullptr;
+#if defined(__GLIBC__)
   auto* p = new (std::nothrow) Picture{fd};
   cookie_io_functions_t io = {nullptr, Write, nullptr, Close};
   if (p != nullptr) f = fopencookie(p, "w", io);
@@ -75,8 +85,13 @@ FILE* OpenPicture(const char* path) {
     return nullptr;
   }
 #else
-  f = std::fopen(path, "wb");
-  if (f == nullptr) return nullptr;
+  f = fdopen(fd, "wb");
+  if (f == nullptr) {
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+    return nullptr;
+  }
 #endif
   // glibc keeps to a page unless given a buffer.
   std::setvbuf(f, buffer, _IOFBF, sizeof buffer);

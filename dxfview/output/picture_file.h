@@ -20,6 +20,8 @@ constexpr std::size_t kPictureStep = std::size_t(16) << 20;
 // when it cannot be opened. Close it with std::fclose, whose result, with std::ferror before it,
 // says whether all of it was written. One picture file is open at a time.
 FILE* OpenPicture(const char* path);
+// The same for a file already open for writing, which the stream then owns (and closes).
+FILE* OpenPicture(int fd);
 
 }  // namespace dxfview
 

@@ -4,7 +4,9 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,23 @@ bool Utf8(const std::string& s) {
 constexpr double kGreekPixels = 2;
 constexpr double kGreekInk = 0.4;
 
+// The largest em FreeType renders is 65535 pixels; past it, it fails, and cairo with it the whole
+// picture (and every later text of the face). A text that large is left out, with half that to
+// spare.
+constexpr double kMaxEmPixels = 32768;
+
+// The segments a path to be stroked holds at most: cairo's stroker takes time that grows faster
+// than a path's length where it crosses itself, and the memory of all of it at once.
+constexpr std::size_t kPathSegments = 1024;
+constexpr std::size_t kRoom = std::size_t(4) << 20;  // bytes, more than such a stroke takes
+
+// How far m stretches a distance, at most: its largest singular value.
+double Stretch(const cairo_matrix_t& m) {
+  const double sum = m.xx * m.xx + m.yx * m.yx + m.xy * m.xy + m.yy * m.yy;
+  const double det = m.xx * m.yy - m.yx * m.xy;
+  return std::sqrt((sum + std::sqrt(std::fmax(sum * sum - 4 * det * det, 0))) / 2);
+}
+
 bool Usable(const cairo_matrix_t& m) {
   const double v[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
   for (double x : v)
@@ -110,9 +129,12 @@ class CairoBackend : public Backend {
     cairo_get_matrix(cr_, &base_);
   }
   void Finish() { Flush(); }
+  long texts_left_out() const { return texts_left_out_; }
+  bool out_of_memory() const { return out_of_memory_; }
 
+  std::size_t PathPiece() const override { return kPathSegments; }
   void Line(double x0, double y0, double x1, double y1, const Paint& p) override {
-    if (!Stroke(p)) return;
+    if (!Stroke(p, 1)) return;
     cairo_move_to(cr_, x0, y0);
     cairo_line_to(cr_, x1, y1);
   }
@@ -124,11 +146,11 @@ class CairoBackend : public Backend {
       FillAndStroke(p);
       return;
     }
-    if (!Stroke(p)) return;
+    if (!Stroke(p, 4)) return;
     EllipseArc(cx, cy, std::fabs(r), std::fabs(r), 0, 0, 2 * kPi, true);
   }
   void Ellipse(double cx, double cy, double rx, double ry, double deg, const Paint& p) override {
-    if (!Stroke(p)) return;
+    if (!Stroke(p, 4)) return;
     EllipseArc(cx, cy, rx, ry, deg, 0, 2 * kPi, true);
   }
   void Path(const std::vector<Segment>& d, const Paint& p, double width) override {
@@ -143,7 +165,7 @@ class CairoBackend : public Backend {
       cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
       return;
     }
-    if (!Stroke(p)) return;
+    if (!Stroke(p, d.size())) return;
     Segments(d);
   }
   void Fill(const std::vector<Segment>& d, const Paint& p) override {
@@ -202,7 +224,9 @@ class CairoBackend : public Backend {
     cairo_matrix_t font;  // the face's size in pixels, which cairo inverts too
     cairo_matrix_init_scale(&font, t.size, t.size);
     cairo_matrix_multiply(&font, &font, &m);
-    if (Usable(font) && SetMatrix(cr_, m)) {
+    if (Stretch(font) > kMaxEmPixels) {
+      ++texts_left_out_;
+    } else if (Usable(font) && SetMatrix(cr_, m)) {
       const Rgb c = Resolve(p);
       // A text a pixel or two high is a smudge however its glyphs are drawn: it is drawn as a
       // faint bar where its capitals would be (greeked, as CAD viewers do), which costs none
@@ -275,23 +299,39 @@ class CairoBackend : public Backend {
     if (p.kind == Paint::kRgb) return Parse(p.rgb);
     return p.kind == Paint::kByBlock ? stack_.back().colour : stack_.back().inherited;
   }
+  // False once cairo has failed (out of memory): it draws nothing more, and the picture says so.
   bool Begin() {
     Flush();
-    return !stack_.back().degenerate;
+    return !stack_.back().degenerate && cairo_status(cr_) == CAIRO_STATUS_SUCCESS && Room();
   }
-  bool Stroke(const Paint& p) {
-    if (stack_.back().degenerate) return false;
+  // cairo's scan converter ends the process where memory runs out under it (a longjmp to a
+  // frame gone): the memory its largest work takes, a bounded path or a text, is made sure of
+  // before each.
+  bool Room() {
+    if (out_of_memory_) return false;
+    auto* p = static_cast<volatile char*>(std::malloc(kRoom));
+    if (p == nullptr) return !(out_of_memory_ = true);
+    p[0] = 0;
+    std::free(const_cast<char*>(p));
+    return true;
+  }
+  // The pending path is stroked first where it would pass kPathSegments with segments more.
+  bool Stroke(const Paint& p, std::size_t segments) {
+    if (stack_.back().degenerate || cairo_status(cr_) != CAIRO_STATUS_SUCCESS) return false;
     const Rgb c = Resolve(p);
     const double scale = stack_.back().scale;
     const double weight = p.selected ? 0 : WeightPixels(p.weight) * px_;
     const double w = (p.selected ? selected_width_ : weight > 0 ? weight : width_) * scale;
-    if (pending_ && (!(c == colour_) || w != line_width_ || p.dashes != dashes_ ||
-                     (p.dashes != nullptr && scale != dash_scale_)))
+    if (pending_ &&
+        (!(c == colour_) || w != line_width_ || p.dashes != dashes_ ||
+         (p.dashes != nullptr && scale != dash_scale_) || segments_ + segments > kPathSegments))
       Flush();
     if (!pending_) {
       colour_ = c, line_width_ = w, dashes_ = p.dashes, dash_scale_ = scale, pending_ = true;
+      segments_ = 0;
       cairo_new_path(cr_);
     }
+    segments_ += segments;
     return true;
   }
   void FillAndStroke(const Paint& p) {
@@ -304,6 +344,7 @@ class CairoBackend : public Backend {
   void Flush() {
     if (!pending_) return;
     pending_ = false;
+    if (!Room()) return;
     cairo_save(cr_);
     cairo_set_matrix(cr_, &base_);  // the width is in drawing units of the picture
     cairo_set_source_rgb(cr_, colour_.r, colour_.g, colour_.b);
@@ -375,9 +416,25 @@ class CairoBackend : public Backend {
   const std::vector<double>* dashes_ = nullptr;  // of the pending path
   double dash_scale_ = 1;
   bool pending_ = false;
+  std::size_t segments_ = 0;  // in the pending path
+  long texts_left_out_ = 0;
+  bool out_of_memory_ = false;
   Rgb colour_;
   double line_width_ = 1;
 };
+
+// What the picture leaves out, in words; empty when nothing.
+std::string LeftOut(const Drawer::LeftOut& blocks, long texts) {
+  std::string out;
+  auto say = [&](long long n, const char* what) {
+    if (n > 0) out += (out.empty() ? "" : ", ") + std::to_string(n) + what;
+  };
+  say(blocks.deep, " copies of blocks nested deeper than 16");
+  say(blocks.budget, " copies of blocks past the records a picture draws again");
+  say(blocks.unkept, " copies of blocks past 64 MB of block records");
+  say(texts, " texts too large to draw (an em over 32768 pixels)");
+  return out;
+}
 
 }  // namespace
 
@@ -435,15 +492,28 @@ PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box&
     CairoBackend png(cr, view);
     Drawer draw(png, layers, view);
     Counts& c = result.counts;
+    // Memory that runs out ends the drawing, not the walk of the list.
+    bool memory = true;
     c.records = Walk(list, progress, [&](ENTITA* r, long) {
       if (IsEntity(r->Ch1)) ++c.entities;
-      draw.Record(*r, r->Ch1 == kText || r->Ch1 == kMText ? list.GetEntText(r) : nullptr);
+      if (memory) try {
+          draw.Record(*r, r->Ch1 == kText || r->Ch1 == kMText ? list.GetEntText(r) : nullptr);
+        } catch (const std::bad_alloc&) {
+          memory = false;
+        }
     });
-    draw.Finish();
-    png.Finish();
+    if (memory) try {
+        draw.Finish();
+        png.Finish();
+      } catch (const std::bad_alloc&) {
+        memory = false;
+      }
     c.entities -= draw.skipped();
+    result.left_out = LeftOut(draw.left_out(), png.texts_left_out());
     cairo_surface_flush(surface);
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+    if (!memory || png.out_of_memory())
+      result.error = "drawing failed: out of memory";
+    else if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
       result.error = std::string("drawing failed: ") + cairo_status_to_string(cairo_status(cr));
     else if (std::string why; !WritePng(out, cairo_image_surface_get_data(surface), w, h,
                                         cairo_image_surface_get_stride(surface), &why))

@@ -25,7 +25,8 @@ void PictureSize(const Box& extent, const Box* window, int want_w, int want_h, i
 
 struct PngResult {
   Counts counts;
-  std::string error;  // empty when the picture was drawn and written
+  std::string error;     // empty when the picture was drawn and written
+  std::string left_out;  // what the picture does not show, in words; empty when nothing
 };
 
 // Draws the drawing (or what of model space meets window) on white, w x h pixels, and writes

@@ -191,8 +191,36 @@ class SvgBackend : public Backend {
   }
   void EndBlock() override { std::fputs("</g></defs>\n", out_); }
   void Use(int id, const Placement& a, const Paint& colour, const Paint* inherited) override {
-    s_ = "<use href=\"#b";
-    Int(s_, id), s_ += "\" xlink:href=\"#b", Int(s_, id);
+    UseOf('b', id, a);
+    Colours(colour, inherited);
+  }
+  // A grid as rows of one row: the row's uses (the columns) in a group of its own, then a use
+  // of the row for each row, about columns + rows elements where a use per copy took their
+  // product.
+  void UseGrid(int id, const Placement& a, long columns, long rows, double dx, double dy,
+               const Paint& colour, const Paint* inherited) override {
+    const long row = ++rows_;
+    s_ = "<defs><g id=\"r";
+    Int(s_, row);
+    s_ += "\">\n";
+    Put();
+    for (long c = 0; c < columns; ++c) {
+      UseOf('b', id, Placement{0, 0, 0, double(c) * dx, 0, a.sx, a.sy, a.bx, a.by});
+      s_ += "/>\n";
+      Put();
+    }
+    std::fputs("</g></defs>\n", out_);
+    for (long r = 0; r < rows; ++r) {
+      UseOf('r', row, Placement{a.x, a.y, a.deg, 0, double(r) * dy, 1, 1, 0, 0});
+      Colours(colour, inherited);
+    }
+  }
+
+ private:
+  // <use of the element named prefix and id, placed at a, without its end.
+  void UseOf(char prefix, long id, const Placement& a) {
+    s_ = "<use href=\"#";
+    s_ += prefix, Int(s_, id), s_ += "\" xlink:href=\"#", s_ += prefix, Int(s_, id);
     // Most inserts are neither turned, scaled nor based off their block's origin: the steps
     // that would change nothing are left out.
     Nums(s_, "\" transform=\"translate(", {a.x, a.y});
@@ -202,6 +230,9 @@ class SvgBackend : public Backend {
     if (a.sx != 1 || a.sy != 1) Nums(s_, " scale(", {a.sx, a.sy}), s_ += ')';
     if (a.bx != 0 || a.by != 0) Nums(s_, " translate(", {-a.bx, -a.by}), s_ += ')';
     s_ += '"';
+  }
+  // The colours a use gives its block, and its end.
+  void Colours(const Paint& colour, const Paint* inherited) {
     const std::string c = Css(colour);
     if (!c.empty()) s_ += " color=\"" + c + "\"";
     if (inherited) {
@@ -212,7 +243,6 @@ class SvgBackend : public Backend {
     Put();
   }
 
- private:
   static std::string Fill(const Paint& p) {
     const std::string c = Css(p);
     return c.empty() ? "inherit" : c;
@@ -244,6 +274,7 @@ class SvgBackend : public Backend {
 
   FILE* out_;
   double scale_ = 1;  // pixels per drawing unit
+  long rows_ = 0;     // the grids' rows written
   std::string s_;     // the element being written
 };
 
@@ -262,6 +293,7 @@ Counts Render(DISPLIST& list, const std::vector<Layer>& layers, const Box& exten
   draw.Finish();
   svg.Finish();
   c.entities -= draw.skipped();
+  c.left_out = draw.left_out().uses;
   return c;
 }
 

@@ -22,6 +22,7 @@
 #include <istream>
 #include <map>
 #include <memory>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -91,6 +92,7 @@ class Reader : public dxf::Handler {
     ClosePoly();
     block_ = BlockIndex(d.name);
     in_block_ = true;
+    defined_.insert(block_);
     if (!InRange(d.bpx) || !InRange(d.bpy)) {
       ++out_.left_out;  // its entities go to a block that no insert draws
       block_ = -1;
@@ -212,6 +214,7 @@ class Reader : public dxf::Handler {
     }
     // An LWPOLYLINE's vertices come with it, a POLYLINE's after it.
     lw_vertex_ = d.lightweight ? 0 : -1;
+    vertices_ = !d.lightweight;
     poly_w0_ = lw_vertex_ < 0 ? g.value(40) : 0, poly_w1_ = lw_vertex_ < 0 ? g.value(41) : 0;
     // A mesh is drawn as its edges: its head, then one record per edge.
     if (d.flags & 16)
@@ -221,6 +224,8 @@ class Reader : public dxf::Handler {
   }
   void addVertex(const dxf::VertexData& d) override {
     if (mesh_.active()) return MeshVertex(d.x, d.y);
+    // A VERTEX may stand anywhere in a file: one after no POLYLINE belongs to none.
+    if (lw_vertex_ < 0 && !vertices_) return NotDrawn("VERTEX outside a POLYLINE");
     if (head_.pending) {
       const dxf::Groups& g = *groups;
       const bool own =
@@ -242,6 +247,9 @@ class Reader : public dxf::Handler {
     }
     Vertex(x, y, poly_ocs_.Mirrored() ? -d.bulge : d.bulge, w0, w1);
   }
+  void endSequence() override { vertices_ = false; }
+  // An LWPOLYLINE's vertices are all in: a VERTEX after it is no vertex of it.
+  void endEntity() override { lw_vertex_ = -1; }
   // A spline's points are the world's; it is drawn as its curve once all of them are in.
   void addSpline(const dxf::SplineData& d) override {
     Poly(double(d.nControl), kSpline);
@@ -304,6 +312,7 @@ class Reader : public dxf::Handler {
     const std::int32_t b = BlockIndex(d.name);
     const std::int32_t owner = Entity(kInsert, x, y, sx, d.sy, rot, b, &d.name);
     if (owner < 0) return;
+    ++inserts_of_[b];
     const double columns = std::max(1, d.cols), rows = std::max(1, d.rows);
     Put(kInsertEnd, columns, rows, col_sp, d.rowSp, LayerIndex(attributes.getLayer()), owner);
     Box& box = Extent();
@@ -321,10 +330,13 @@ class Reader : public dxf::Handler {
     hatch_box_ = &Extent();
   }
   void addHatchLoop(const dxf::HatchLoopData&) override { loop_open_ = false; }
+  // The fields an edge was not given are 0 (the parser starts each edge afresh), a spline's
+  // degree 3; an edge with a polyline loop's vertices is a polyline, whatever a group 72 of
+  // that loop (its bulge flag) made its type.
   void addHatchEdge(const dxf::HatchEdgeData& d) override {
     if (hatch_ < 0) return;
     constexpr double kTurn = 2 * kPi;
-    switch (d.type) {
+    switch (d.vertices.empty() ? d.type : 0) {
       case 0:  // a polyline: x, y, bulge each; closed
         for (std::size_t i = 0; i < d.vertices.size(); ++i) {
           const std::vector<double>& v = d.vertices[i];
@@ -356,22 +368,40 @@ class Reader : public dxf::Handler {
         }
         break;
       }
-      case 3: {  // an ellipse, in straight pieces
+      case 3: {  // an ellipse, as cubics of at most a quarter turn each
         double t0 = d.ccw ? d.angle1 : -d.angle1, t1 = d.ccw ? d.angle2 : -d.angle2;
         double sweep = std::fmod(d.ccw ? t1 - t0 : t0 - t1, kTurn);
         if (sweep <= 1e-12) sweep += kTurn;
         const double dir = d.ccw ? 1 : -1;
-        for (int s = 0; s <= 64; ++s) {
-          const double t = t0 + dir * sweep * s / 64;
-          HatchTo(d.cx + d.mx * std::cos(t) - d.ratio * d.my * std::sin(t),
-                  d.cy + d.my * std::cos(t) + d.ratio * d.mx * std::sin(t), 0,
-                  s == 0 && !loop_open_);
+        // Its point and its derivative at t: the ellipse is a circle seen askew, and a
+        // circle's arc of angle a is nearly the cubic of controls 4/3 tan(a/4) along it.
+        auto point = [&](double t, double* x, double* y) {
+          *x = d.cx + d.mx * std::cos(t) - d.ratio * d.my * std::sin(t);
+          *y = d.cy + d.my * std::cos(t) + d.ratio * d.mx * std::sin(t);
+        };
+        auto slope = [&](double t, double* x, double* y) {
+          *x = -d.mx * std::sin(t) - d.ratio * d.my * std::cos(t);
+          *y = -d.my * std::sin(t) + d.ratio * d.mx * std::cos(t);
+        };
+        const int pieces = int(std::ceil(sweep / (kPi / 2) - 1e-9));
+        const double step = dir * sweep / pieces, k = 4.0 / 3 * std::tan(step / 4);
+        double x, y, dx, dy;
+        point(t0, &x, &y);
+        HatchTo(x, y, 0, !loop_open_);
+        for (int s = 1; s <= pieces; ++s) {
+          const double a = t0 + step * (s - 1), b = t0 + step * s;
+          slope(a, &dx, &dy);
+          HatchPoint(x + k * dx, y + k * dy, 0, 2);
+          point(b, &x, &y);
+          slope(b, &dx, &dy);
+          HatchPoint(x - k * dx, y - k * dy, 0, 3);
+          HatchPoint(x, y, 0, 4);
         }
         break;
       }
       case 4: {  // a spline
         SplineCurve curve;
-        curve.Start(int(d.degree));
+        curve.Start(d.has_degree ? int(d.degree) : 3);
         for (std::size_t i = 0; i < d.controlPoints.size(); ++i)
           if (d.controlPoints[i].size() >= 2)
             curve.Control(d.controlPoints[i][0], d.controlPoints[i][1],
@@ -463,9 +493,10 @@ class Reader : public dxf::Handler {
       t.resize(Utf8Cut(t.data(), t.size(), kMaxText));
       ++out_.texts_cut;
     }
-    if (with_text) out_.text_bytes += long(t.size());
-    return Append(kind, char(colour), flags, v1, v2, v3, v4, v5, link, with_text ? &t[0] : nullptr,
-                  linetype);
+    const std::int32_t at = Append(kind, char(colour), flags, v1, v2, v3, v4, v5, link,
+                                   with_text ? &t[0] : nullptr, linetype);
+    if (with_text && at >= 0) out_.text_bytes += long(t.size());  // what the list holds
+    return at;
   }
   std::int32_t Append(char kind, char colour, unsigned char flags, double v1, double v2, double v3,
                       double v4, double v5, std::int32_t link, char* text, char linetype = 0) {
@@ -525,11 +556,16 @@ class Reader : public dxf::Handler {
   }
 
  public:
+  void CountMissingBlocks() {
+    for (const auto& [block, n] : inserts_of_)
+      if (!defined_.count(block)) out_.missing_blocks += n;
+  }
   // A closed polyline's last segment, back to its first vertex, bulges too; it is known to be
   // the last once something else follows.
   void ClosePoly() {
     if (head_.pending) EmitHead(head_.width);
     mesh_.Finish();
+    vertices_ = false;
     if (in_spline_) FinishSpline();
     if (closed_ && have_last_ && Counts(*poly_box_))
       poly_box_->AddBulge(last_x_, last_y_, first_x_, first_y_, last_bulge_);
@@ -571,6 +607,10 @@ class Reader : public dxf::Handler {
     in_spline_ = false;
     if (poly_ < 0) return;
     const std::vector<SplineCurve::Point> points = spline_.Beziers();
+    // A point the list would refuse leaves the whole curve out, said as such: its pieces
+    // are three points each, and the extent must be the list's.
+    for (const SplineCurve::Point& p : points)
+      if (!InRange(p.first) || !InRange(p.second)) return Skip();
     for (std::size_t i = 0; i < points.size(); ++i) {
       Append(kVertex, poly_colour_, poly_flags_, points[i].first, points[i].second, 0, 0, 0, poly_,
              nullptr);
@@ -619,6 +659,7 @@ class Reader : public dxf::Handler {
     std::swap(attributes, head_.attributes);
     Poly(head_.count, head_.flags, width);
     std::swap(attributes, head_.attributes);
+    vertices_ = true;  // the rest of its VERTEX entities follow
   }
   void MeshVertex(double x, double y) {
     const dxf::Groups& g = *groups;
@@ -657,10 +698,13 @@ class Reader : public dxf::Handler {
   }};
   double poly_z_ = 0;
   std::map<std::int32_t, Box> boxes_;
+  std::set<std::int32_t> defined_;           // the blocks the drawing defines
+  std::map<std::int32_t, long> inserts_of_;  // the inserts of each block
   std::map<std::int32_t, std::pair<double, double>> base_;
   std::int32_t block_ = 0, poly_ = 0;
   bool in_block_ = false, have_last_ = false, closed_ = false, paper_ = false;
-  const bool gather_;  // the parser's extent
+  bool vertices_ = false;  // a POLYLINE's VERTEX entities may follow
+  const bool gather_;      // the parser's extent
   double last_x_ = 0, last_y_ = 0, last_bulge_ = 0, first_x_ = 0, first_y_ = 0;
   std::string mtext_;
   struct Head {
@@ -687,6 +731,7 @@ ReadResult ReadDxf(dxf::Tokenizer& tokens, DISPLIST& list,
     parser.Run();
     problem = parser.Problem();
     reader.ClosePoly();
+    reader.CountMissingBlocks();
     out.appended_extent = reader.appended.Finish(&out.appended_bounds);
     out.appended_entities = reader.appended.entities();
     out.appended_known = !reader.text_cut_;
@@ -712,25 +757,45 @@ ReadResult ReadDxf(const char* data, std::size_t size, DISPLIST& list,
   return ReadDxf(tokens, list, progress, parser_extent);
 }
 
-ReadResult ReadDxf(const std::string& path, DISPLIST& list,
-                   const std::function<void(long)>& progress, bool parser_extent) {
+namespace {
+
+// Reads fd from where it stands, in one pass; a pipe or a socket only when it is standard
+// input (a named one, like a device, is refused: opening it for reading may wait or never end).
+ReadResult ReadOpen(int fd, bool standard_input, DISPLIST& list,
+                    const std::function<void(long)>& progress, bool parser_extent) {
   ReadResult out;
-  // Not blocking on open: a FIFO would wait for a writer before it could be refused.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   struct stat st;
   if (fd < 0 || ::fstat(fd, &st) != 0) {
     out.problem = std::string("cannot open it: ") + std::strerror(errno);
   } else if (S_ISDIR(st.st_mode)) {
     out.problem = "a directory, not a drawing";
-  } else if (!S_ISREG(st.st_mode)) {
+  } else if (standard_input && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) &&
+             !S_ISSOCK(st.st_mode)) {
+    out.problem = "standard input is not a file or a pipe (a terminal or a device), not a drawing";
+  } else if (!standard_input && !S_ISREG(st.st_mode)) {
     out.problem = "not a regular file (a device, a pipe or a socket), not a drawing";
   } else {
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!standard_input) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     dxf::Tokenizer tokens(fd);
     out = ReadDxf(tokens, list, progress, parser_extent);
   }
+  return out;
+}
+
+}  // namespace
+
+ReadResult ReadDxf(const std::string& path, DISPLIST& list,
+                   const std::function<void(long)>& progress, bool parser_extent) {
+  // Not blocking on open: a FIFO would wait for a writer before it could be refused.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ReadResult out = ReadOpen(fd, false, list, progress, parser_extent);
   if (fd >= 0) ::close(fd);
   return out;
+}
+
+ReadResult ReadStandardInput(DISPLIST& list, const std::function<void(long)>& progress,
+                             bool parser_extent) {
+  return ReadOpen(STDIN_FILENO, true, list, progress, parser_extent);
 }
 
 }  // namespace dxfview

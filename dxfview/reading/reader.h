@@ -1,5 +1,6 @@
-// The first stage, reading: takes a DXF file (or the built-in sample) and gives the records of
-// records.h, appended to a display list, with the layers and counts the later stages need.
+// The first stage, reading: takes a DXF file, standard input or the built-in sample, and gives
+// the records of records.h, appended to a display list, with the layers and counts the later
+// stages need.
 //
 // Reads a DXF drawing (ASCII or binary) with the reader of reading/dxf/ and appends its entities
 // to a display list in file order. Entities whose numbers are not finite or beyond kMaxMagnitude
@@ -50,6 +51,7 @@ struct ReadResult {
   long entities = 0;             // entities stored (model space and blocks)
   long records = 0;              // records appended, with vertices and continuations
   long blocks = 0;
+  long missing_blocks = 0;  // inserts (and MINSERTs) of a block the drawing never defines
   long text_bytes = 0;
   std::map<std::string, long> skipped;  // entity kinds the viewer does not draw
   std::map<std::string, long> paper;    // paper-space entities left out, by kind (KindName)
@@ -72,6 +74,9 @@ struct ReadResult {
 // a check of the list's own needs (a few percent of reading a large drawing).
 ReadResult ReadDxf(const std::string& path, DISPLIST& list,
                    const std::function<void(long)>& progress = nullptr, bool parser_extent = true);
+// Reads standard input from where it stands, in one pass: a regular file, a pipe or a socket.
+ReadResult ReadStandardInput(DISPLIST& list, const std::function<void(long)>& progress = nullptr,
+                             bool parser_extent = true);
 // Reads what the tokens give; an object larger than max_object bytes ends the reading.
 ReadResult ReadDxf(dxf::Tokenizer& tokens, DISPLIST& list,
                    const std::function<void(long)>& progress = nullptr, bool parser_extent = true,

@@ -4,8 +4,8 @@
 #include <string>
 
 namespace dxfview {
-// Writes the default drawing as a DXF file.
-bool WriteSample(const std::string& path);
+// The default drawing, as the text of a DXF file.
+std::string SampleDrawing();
 }  // namespace dxfview
 
 #endif  // DXFVIEW_SAMPLE_H_

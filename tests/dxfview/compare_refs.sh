@@ -9,7 +9,7 @@ mkdir -p "$out"
 pass=0 fail=0
 while read -r name drawing flags; do
   case "$name" in ''|'#'*) continue ;; esac
-  [ "$drawing" = "-" ] || drawing="$root/$drawing"
+  if [ "$drawing" = "-" ]; then drawing=--sample; else drawing="$root/$drawing"; fi
   # shellcheck disable=SC2086
   "$dxfview" $flags "$drawing" "$out/$name.svg" >/dev/null
   rsvg-convert -w 800 "$out/$name.svg" -o "$out/$name.png"

@@ -57,21 +57,28 @@ TEST(Mesh, PolygonMeshIsItsGrid) {
 
 // A polyface mesh (flag 64) is its faces' edges, from their vertex indices; a negative index
 // hides the edge that starts there.
+// The faces are taken from their groups: also when 180 KB of extended data (of no use to
+// dxfview) lie between them.
 TEST(Mesh, PolyfaceMeshIsItsFacesEdges) {
-  std::string mesh = "0\nPOLYLINE\n8\n0\n66\n1\n10\n0\n20\n0\n30\n0\n70\n64\n71\n6\n72\n2\n";
-  const double pts[6][2] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {20, 0}, {20, 10}};
-  for (const auto& p : pts) mesh += Vertex(p[0], p[1], 192);
-  mesh += Vertex(0, 0, 128, "71\n1\n72\n2\n73\n3\n74\n4\n");
-  mesh += Vertex(0, 0, 128, "71\n2\n72\n5\n73\n6\n74\n-3\n");  // hides 3-2, shared with the first
-  Read d(mesh + "0\nSEQEND\n8\n0\n");
-  std::vector<std::string> got = Segments(d.Svg());
-  std::sort(got.begin(), got.end());
-  std::vector<std::string> want = {"0,0-10,0",  "10,0-10,10", "10,10-0,10", "0,10-0,0",
-                                   "10,0-20,0", "20,0-20,10", "20,10-10,10"};
-  std::sort(want.begin(), want.end());
-  EXPECT_EQ(got, want);
-  EXPECT_EQ(d.extent.x0, 0);  // the face records' zero points are no part of it
-  EXPECT_EQ(d.extent.x1, 20);
+  std::string apart;
+  for (int i = 0; i < 2000; ++i) apart += "1000\n" + std::string(90, 'x') + "\n";
+  for (const std::string& data : {std::string(), "1001\nACME\n" + apart}) {
+    std::string mesh = "0\nPOLYLINE\n8\n0\n66\n1\n10\n0\n20\n0\n30\n0\n70\n64\n71\n6\n72\n2\n";
+    const double pts[6][2] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {20, 0}, {20, 10}};
+    for (const auto& p : pts) mesh += Vertex(p[0], p[1], 192);
+    mesh += Vertex(0, 0, 128, "71\n1\n72\n2\n73\n3\n74\n4\n" + data);
+    // It hides 3-2, shared with the first.
+    mesh += Vertex(0, 0, 128, "71\n2\n72\n5\n73\n6\n74\n-3\n" + data);
+    Read d(mesh + "0\nSEQEND\n8\n0\n");
+    std::vector<std::string> got = Segments(d.Svg());
+    std::sort(got.begin(), got.end());
+    std::vector<std::string> want = {"0,0-10,0",  "10,0-10,10", "10,10-0,10", "0,10-0,0",
+                                     "10,0-20,0", "20,0-20,10", "20,10-10,10"};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want) << data.size();
+    EXPECT_EQ(d.extent.x0, 0);  // the face records' zero points are no part of it
+    EXPECT_EQ(d.extent.x1, 20);
+  }
 }
 
 // A SPLINE is drawn as its curve: cubic Béziers from its control points and knots, or through

@@ -136,8 +136,13 @@ TEST(Minsert, EveryCopyOfTheGridIsDrawnAndInTheExtent) {
          "0\nBLOCK\n8\n0\n2\nCELL\n70\n0\n10\n0\n20\n0\n"
          "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n0\n0\nENDBLK\n8\n0\n");
   const std::string svg = d.Svg();
-  EXPECT_EQ(Count(svg, "<use "), 6) << svg;
-  EXPECT_NE(svg.find("rotate(90) translate(60 20)\""), std::string::npos) << svg;
+  // A row of the three columns, used once per row: the copy at (60, 20) is the row's third
+  // column in the second row.
+  EXPECT_EQ(Count(svg, "<use "), 3 + 2) << svg;
+  EXPECT_NE(svg.find("transform=\"translate(0 0) translate(60 0)\""), std::string::npos) << svg;
+  EXPECT_NE(svg.find("transform=\"translate(10 10) rotate(90) translate(0 20)\""),
+            std::string::npos)
+      << svg;
   // Rotated a quarter turn: columns run up, rows to the left.
   EXPECT_NEAR(d.extent.x0, -10, 1e-9);
   EXPECT_NEAR(d.extent.x1, 10, 1e-9);

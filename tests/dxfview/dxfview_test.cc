@@ -148,13 +148,14 @@ TEST_F(Drawing, SelectionMarksInPlaceAndCopiesCarryTheirTexts) {
   EXPECT_EQ(r[16].IVal, 15);
 }
 
+// Read from memory: no file of it is made where another could have planted one.
 TEST(Sample, BuiltInDrawingRendersToWellFormedSvg) {
-  const std::string dxf = Scratch("dxfview-sample-test.dxf"), svg = Scratch("dxfview-test.svg");
-  ASSERT_TRUE(WriteSample(dxf));
+  const std::string svg = Scratch("dxfview-test.svg");
+  const std::string text = SampleDrawing();
   DISPLIST list;
-  ReadResult read = ReadDxf(dxf, list);
-  std::remove(dxf.c_str());
+  ReadResult read = ReadDxf(text.data(), text.size(), list);
   ASSERT_TRUE(read.ok);
+  EXPECT_EQ(read.outcome, Outcome::kWhole);
   Counts c;
   Box b = Extent(list, &c, nullptr);
   FILE* f = std::fopen(svg.c_str(), "w");
@@ -189,6 +190,9 @@ TEST(Svg, TextsBecomeXmlSafeUtf8) {
       {"one\\Ptwo", false, {"one\\Ptwo"}},  // TEXT has no line breaks
       // What XML refuses: an escaped surrogate, an encoded one, an overlong form.
       {"a\\U+d800b\xed\xa0\x80\xc0\xaf", false, {"ab\xc3\xad\xc2\xa0\xc2\x80\xc3\x80\xc2\xaf"}},
+      // A sign is not a hex digit: strtoul would negate the number, beyond UTF-8.
+      {"A\\U+-001B", false, {"AB"}},
+      {"A\\U+ 041B", false, {"AB"}},
   };
   for (const Case& c : cases) EXPECT_EQ(TextLines(c.raw, c.mtext), c.lines) << c.raw;
 }

@@ -3,8 +3,9 @@
 // It keeps what each group and text block holds (for the unit in a buffer: the buffer), what the
 // two files hold, the fill positions, the cursor and which unit each buffer holds, and applies
 // the rules: a unit is swapped only when another is wanted, the buffer is written back whole on
-// every switch, a new group or block starts from whatever the buffer held, and a text goes
-// behind the previous one when it fits with its zero and starts a new block when it does not.
+// every switch, a new group starts from whatever the buffer held and a new block starts empty,
+// and a text goes behind the previous one when it fits with its zero and starts a new block
+// when it does not.
 #ifndef DISPLIST_TESTS_MODEL_MODEL_H_
 #define DISPLIST_TESTS_MODEL_MODEL_H_
 
@@ -110,7 +111,7 @@ struct List {
       if (tx_used + len + 1 > std::uint32_t(TXBLK_BYTES)) {
         ReadTXBlk(0, 1);
         tx_used = 0;
-        t.unit.push_back(t.unit[std::size_t(t.buf)]);  // starts from what the buffer holds
+        t.unit.push_back(Block{});  // starts empty
         t.buf = last_blk();
       } else {
         ReadTXBlk(last_blk(), 0);

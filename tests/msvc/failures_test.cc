@@ -1,5 +1,6 @@
 // GetErr after transfers that fail for a real cause: the list's file taken away under it, or
-// replaced by a directory. The failure is transient: once the file is back, the list goes on.
+// replaced by a directory or by another file. The failure is transient: once the file is back,
+// the list goes on.
 #include <windows.h>
 
 #include <cstdio>
@@ -79,6 +80,45 @@ void CheckTextFile() {
   CHECK_EQ(list.GetErr(), DL_OK);
 }
 
+// Another file at the name of the list's own is refused before a byte of it is read or
+// written: a walk does not hand out its bytes, nor a switch write the list's into it.
+void CheckAnotherFileInPlace(bool text_file) {
+  View list;
+  CHECK(AddRange(list, 0, 1500));
+  ENTITA seventh = list.GrupBuf[7];  // its text is in block 0, which is not in the buffer
+  const char* name = text_file ? list.TXFileName : list.GrupFileName;
+  TakenAway file(name, false);
+  char stranger[4096];
+  for (std::size_t i = 0; i < sizeof stranger; ++i) stranger[i] = char('a' + i % 23);
+  std::FILE* f = std::fopen(name, "wb");
+  CHECK(f != nullptr);
+  if (f == nullptr) return;
+  CHECK_EQ(std::fwrite(stranger, 1, sizeof stranger, f), sizeof stranger);
+  std::fclose(f);
+
+  if (text_file) {
+    const char* got = list.GetEntText(&seventh);
+    CHECK(got != nullptr && *got == '\0');
+  } else {
+    CHECK(list.First() == nullptr);
+  }
+  CHECK_EQ(list.GetErr(), DL_ERR_OPEN);
+  char now[sizeof stranger + 1];
+  f = std::fopen(name, "rb");
+  CHECK(f != nullptr);
+  if (f == nullptr) return;
+  CHECK_EQ(std::fread(now, 1, sizeof now, f), sizeof stranger);
+  std::fclose(f);
+  CHECK(std::memcmp(now, stranger, sizeof stranger) == 0);
+
+  CHECK(DeleteFileA(name));
+  file.PutBack();
+  list.ClearErr();
+  CHECK_EQ(std::strlen(list.GetEntText(&seventh)), 917);
+  CHECK_EQ(WalkChecked(list), 1500);
+  CHECK_EQ(list.GetErr(), DL_OK);
+}
+
 // A copy whose source's files cannot be read is in the failed state and says why; the source
 // is unharmed once its file is back.
 void CheckCopyOfAListWithoutItsFile() {
@@ -99,6 +139,8 @@ void Failures() {
   CheckGroupFile(false);
   CheckGroupFile(true);
   CheckTextFile();
+  CheckAnotherFileInPlace(false);
+  CheckAnotherFileInPlace(true);
   CheckCopyOfAListWithoutItsFile();
 }
 

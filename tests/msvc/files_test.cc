@@ -1,7 +1,7 @@
 // The list's two files as a host sees them: named absolutely in the directory a relative TMP
 // gave, still serving after the host changes its working directory, and gone after
-// destruction. The host and the DLL share one C runtime, so the host's _putenv_s reaches the
-// list.
+// destruction; and the longest directory that serves. The host and the DLL share one C
+// runtime, so the host's _putenv_s reaches the list.
 #include <windows.h>
 
 #include <direct.h>
@@ -25,6 +25,43 @@ bool InDir(const char* name, const char* dir) {
   const std::size_t n = std::strlen(dir);
   return _strnicmp(name, dir, n) == 0 && name[n] == '\\' &&
          std::strchr(name + n + 1, '\\') == nullptr;
+}
+
+// Makes the directory of length characters in root, through directories of its own.
+bool MakeDirOfLength(const char* root, std::size_t length, char* dir) {
+  std::size_t n = std::strlen(root);
+  std::memcpy(dir, root, n);
+  while (length - n > 150) {
+    dir[n++] = '\\';
+    for (int k = 0; k < 100; ++k) dir[n++] = 'd';
+    dir[n] = '\0';
+    if (!CreateDirectoryA(dir, nullptr)) return false;
+  }
+  dir[n++] = '\\';
+  while (n < length) dir[n++] = 'e';
+  dir[n] = '\0';
+  return CreateDirectoryA(dir, nullptr) != 0;
+}
+
+// A directory serves when it, a separator, an 11-character name and the terminating zero fit in
+// MAX_PATH: 247 characters. A longer one is no directory for the list, never one without a
+// free name.
+void CheckDirectoryBound() {
+  char old_tmp[MAX_PATH] = "";
+  if (const char* t = getenv("TMP")) std::snprintf(old_tmp, sizeof old_tmp, "%s", t);
+  static const std::size_t kLengths[] = {246, 247, 248, 255, 256};
+  for (std::size_t length : kLengths) {
+    ScratchDir root;
+    char dir[MAX_PATH];
+    if (!CHECK(MakeDirOfLength(root.path(), length, dir))) continue;
+    CHECK_EQ(_putenv_s("TMP", dir), 0);
+    {
+      View list;
+      if (!CHECK_EQ(list.GetErr(), length <= 247 ? DL_OK : DL_ERR_NOTMPDIR))
+        std::fprintf(stderr, "  directory of %u characters\n", unsigned(length));
+    }
+    CHECK_EQ(_putenv_s("TMP", old_tmp), 0);  // the next scratch directory goes where it did
+  }
 }
 
 }  // namespace
@@ -72,6 +109,7 @@ void Files() {
 
   CHECK_EQ(_putenv_s("TMP", old_tmp), 0);
   CHECK_EQ(_chdir(cwd), 0);
+  CheckDirectoryBound();
 }
 
 }  // namespace host

@@ -176,6 +176,7 @@ struct HatchEdgeData {
   bool ccw = false;
   double mx = 0, my = 0, ratio = 0;
   unsigned degree = 0;
+  bool has_degree = false;  // a spline edge's 94 was given
   bool rational = false, periodic = false;
   unsigned nKnots = 0, nControl = 0, nFit = 0;
   std::vector<std::vector<double>> controlPoints, fitPoints;

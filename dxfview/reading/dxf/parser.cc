@@ -233,6 +233,7 @@ void Parser::Hatch(const Pair& p) {
       switch (c) {
         case 94:
           e.degree = unsigned(p.integer);
+          e.has_degree = true;
           break;
         case 73:
           e.rational = p.integer != 0;

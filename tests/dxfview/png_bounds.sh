@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# dxfview's PNG of drawings that ask for more than a picture draws (png_bounds_gen.sh writes
+# them into WORK-DIR): memory within an address-space limit, however many copies, vertices or
+# lines of one colour; what is left out said on stderr and in the summary, with exit status 3;
+# never a signal. The timeout only catches a hang.
+#   png_bounds.sh DXFVIEW WORK-DIR
+set -uo pipefail
+dxfview=$1 work=$2
+here=$(dirname "$0")
+bash "$here/png_bounds_gen.sh" "$work" minsert minsert30 minsert1000 empty100 lwpoly1m poly1m depth17 \
+  bigtext || exit 1
+printf '0\nSECTION\n2\nENTITIES\n0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1000\n1\nHUGE\n0\nENDSEC\n0\nEOF\n' \
+  >"$work/text.dxf"
+# Under AddressSanitizer, which reserves terabytes of address space, no limit.
+asan=0
+ldd "$dxfview" 2>/dev/null | grep -q libasan && asan=1
+pass=0 fail=0
+# run DRAWING LIMIT-KB STATUS STDOUT-PATTERN [OPTION...]
+run() {
+  local name=$1 limit=$2 want=$3 out=$4 got why=""
+  shift 4
+  rm -f "$work/out.png"
+  [ "$asan" -eq 0 ] || limit=unlimited
+  timeout 120 bash -c 'ulimit -v '"$limit"'; exec "$@"' - "$dxfview" "$@" "$work/$name.dxf" \
+    "$work/out.png" >"$work/stdout" 2>"$work/stderr" </dev/null
+  got=$?
+  [ "$got" -eq "$want" ] || why="exit status $got, not $want"
+  if [ -n "$out" ] && ! grep -qE -- "$out" "$work/stdout"; then why="$why; stdout lacks /$out/"; fi
+  [ "$want" -eq 1 ] || [ -s "$work/out.png" ] || why="$why; no picture"
+  if [ "$want" -eq 3 ] && ! grep -q "out.png: not drawn: " "$work/stderr"; then
+    why="$why; stderr does not say what was not drawn"
+  fi
+  if [ -n "$why" ]; then
+    echo "FAIL $name $*: ${why#; }"
+    sed 's/^/  stderr: /' "$work/stderr" | head -5
+    fail=$((fail + 1))
+  else
+    pass=$((pass + 1))
+  fi
+}
+run minsert 150000 0 "^walked +2 entities"
+run minsert30 150000 3 "^not drawn +27993800 copies of blocks past the records a picture draws again$"
+run minsert1000 150000 3 "^not drawn +[0-9]+ copies of blocks past the records" --window 0,0,50,50
+run empty100 150000 0 "^walked +101 entities"
+# Reading an LWPOLYLINE still holds its vertices: 180 MB of the 1M.
+run lwpoly1m 300000 0 "^walked +1 entities"
+run poly1m 150000 0 "^walked +1 entities"
+run depth17 300000 3 "^not drawn +1 copies of blocks nested deeper than 16$"
+run bigtext 300000 3 "^not drawn +1 texts too large to draw"
+run text 300000 3 "^not drawn +1 texts too large to draw" --window 0,0,1,1
+echo "png bounds: $pass passed, $fail failed"
+[ "$fail" -eq 0 ]
