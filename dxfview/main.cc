@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "frontend/walks.h"
@@ -560,7 +561,15 @@ int main(int argc, char** argv) {
     run = std::make_unique<Run>();
     run->list.KeepFileNames();
   }
-  const int rc = Steps(options, *run);
+  int rc;
+  try {
+    rc = Steps(options, *run);
+  } catch (const std::bad_alloc&) {
+    // Whatever step ran out, the run ends in order: the list's files and the unfinished picture
+    // go with run, below.
+    std::fprintf(stderr, "dxfview: out of memory: nothing written\n");
+    rc = kFailed;
+  }
   dxfview::HoldInterrupts hold;
   run.reset();
   dxfview::ForgetLeftover(dxfview::Leftover::kGroups);

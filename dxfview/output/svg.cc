@@ -183,6 +183,10 @@ class SvgBackend : public Backend {
   }
 
   bool KeepsBlocks() const override { return true; }
+  // A polyline of millions of vertices is written as paths of this many segments, so that what
+  // is held of it stays small; real drawings' polylines fit in one path, whose bytes do not
+  // change.
+  std::size_t PathPiece() const override { return 16384; }
   void BeginBlock(int id) override {
     s_ = "<defs><g id=\"b";
     Int(s_, id);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# dxfview's PNG of drawings that ask for more than a picture draws (png_bounds_gen.sh writes
+# dxfview's PNG (and, for a long polyline, SVG) of drawings that ask for more than a picture draws (png_bounds_gen.sh writes
 # them into WORK-DIR): memory within an address-space limit, however many copies, vertices or
 # lines of one colour; what is left out said on stderr and in the summary, with exit status 3;
 # never a signal. The timeout only catches a hang.
@@ -15,19 +15,19 @@ printf '0\nSECTION\n2\nENTITIES\n0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1000\n1\nHUGE\
 asan=0
 ldd "$dxfview" 2>/dev/null | grep -q libasan && asan=1
 pass=0 fail=0
-# run DRAWING LIMIT-KB STATUS STDOUT-PATTERN [OPTION...]
+# run DRAWING LIMIT-KB STATUS STDOUT-PATTERN [OPTION...]; the picture is a PNG unless ext=svg.
 run() {
-  local name=$1 limit=$2 want=$3 out=$4 got why=""
+  local name=$1 limit=$2 want=$3 out=$4 got why="" pic="$work/out.${ext:-png}"
   shift 4
-  rm -f "$work/out.png"
+  rm -f "$pic"
   [ "$asan" -eq 0 ] || limit=unlimited
   timeout 120 bash -c 'ulimit -v '"$limit"'; exec "$@"' - "$dxfview" "$@" "$work/$name.dxf" \
-    "$work/out.png" >"$work/stdout" 2>"$work/stderr" </dev/null
+    "$pic" >"$work/stdout" 2>"$work/stderr" </dev/null
   got=$?
   [ "$got" -eq "$want" ] || why="exit status $got, not $want"
   if [ -n "$out" ] && ! grep -qE -- "$out" "$work/stdout"; then why="$why; stdout lacks /$out/"; fi
-  [ "$want" -eq 1 ] || [ -s "$work/out.png" ] || why="$why; no picture"
-  if [ "$want" -eq 3 ] && ! grep -q "out.png: not drawn: " "$work/stderr"; then
+  [ "$want" -eq 1 ] || [ -s "$pic" ] || why="$why; no picture"
+  if [ "$want" -eq 3 ] && ! grep -q "out.${ext:-png}: not drawn: " "$work/stderr"; then
     why="$why; stderr does not say what was not drawn"
   fi
   if [ -n "$why" ]; then
@@ -45,6 +45,8 @@ run empty100 150000 0 "^walked +101 entities"
 # Reading an LWPOLYLINE still holds its vertices: 180 MB of the 1M.
 run lwpoly1m 300000 0 "^walked +1 entities"
 run poly1m 150000 0 "^walked +1 entities"
+# The SVG holds no more of a long polyline than the PNG does.
+ext=svg run poly1m 150000 0 "^walked +1 entities"
 run depth17 300000 3 "^not drawn +1 copies of blocks nested deeper than 16$"
 run bigtext 300000 3 "^not drawn +1 texts too large to draw"
 run text 300000 3 "^not drawn +1 texts too large to draw" --window 0,0,1,1
