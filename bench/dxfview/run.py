@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """dxfview's benchmark: time and peak memory of the floor (dxflib reading into an adapter that
-keeps nothing), dxfview to SVG, dxfview to PNG and ezdxf to PNG on citygen.py's city plan at
-each size, in one table with each program's ratios to the floor.
+keeps nothing), dxfview reading alone, dxfview to SVG, dxfview to PNG and ezdxf to PNG on
+citygen.py's city plan (or mixedgen.py's CAD sheet, --drawing mixed) at each size, in one table
+with each program's ratios to the floor.
 
-    run.py [--sizes 100000,1000000,10000000] [--build build/default] [--work build/citygen]
+    run.py [--sizes 100000,1000000,10000000] [--drawing city|mixed] [--build build/default]
+           [--work build/citygen]
            [--turns 3] [--small-turns 9] [--instructions-max 1000000] [--ezdxf-timeout 1800]
            [--ezdxf-memory-gb 16] [--ezdxf-max 100000] [--no-ezdxf]
 
@@ -92,10 +94,15 @@ def instructions(tools, n):
     return counted
 
 
-def drawing(work, n):
-    path = os.path.join(work, 'city-%d.dxf' % n)
+# The drawings: the city plan, or a CAD sheet's mix of entities with every group a CAD program
+# writes (mixedgen.py).
+GENERATORS = {'city': 'citygen.py', 'mixed': 'mixedgen.py'}
+
+
+def drawing(work, n, kind='city'):
+    path = os.path.join(work, '%s-%d.dxf' % (kind, n))
     if not os.path.exists(path):
-        subprocess.run([sys.executable, os.path.join(HERE, 'citygen.py'), str(n), path],
+        subprocess.run([sys.executable, os.path.join(HERE, GENERATORS[kind]), str(n), path],
                        check=True)
     with open(path, 'rb') as f:  # into the page cache
         while f.read(1 << 24):
@@ -106,6 +113,8 @@ def drawing(work, n):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
     ap.add_argument('--sizes', default='100000,1000000,10000000')
+    ap.add_argument('--drawing', choices=sorted(GENERATORS), default='city',
+                    help='the city plan, or the mix of a CAD sheet (R2000, every group)')
     ap.add_argument('--build', default='build/default')
     ap.add_argument('--work', default='build/citygen')
     ap.add_argument('--ezdxf-timeout', type=float, default=1800)
@@ -136,7 +145,7 @@ def main():
             sys.exit('run.py: %s is not built' % p)
     rows = []
     for n in (int(s) for s in a.sizes.split(',')):
-        path = drawing(a.work, n)
+        path = drawing(a.work, n, a.drawing)
         mb = os.path.getsize(path) / 1e6
         svg, png = os.path.join(a.work, 'out-%d.svg' % n), os.path.join(a.work, 'out-%d.png' % n)
         tools = [('floor (dxflib)', [floor, path], {}),
