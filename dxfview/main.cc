@@ -44,7 +44,8 @@ constexpr long long kMaxRasterPixels = kMaxRasterBytes / 4;  // 8192 x 8192
 const char kHelp[] =
     "Usage: dxfview [OPTION]... [DRAWING.dxf|- [OUT.svg|OUT.png]]\n"
     "  or:  dxfview [OPTION]... --sample [OUT.svg|OUT.png]\n"
-    "Read an ASCII DXF drawing into a display list and render it from the list to SVG or PNG.\n"
+    "Read a DXF drawing, ASCII or binary, into a display list and render it from the list to\n"
+    "SVG or PNG.\n"
     "\n"
     "With -, the drawing is standard input (a file or a pipe, read in one pass). With no\n"
     "DRAWING, or with --sample, dxfview reads its own sample floor plan. The picture is\n"
@@ -76,18 +77,20 @@ const char kHelp[] =
     "\n"
     "A drawing that ends early or is damaged is drawn as far as it could be read, and stderr\n"
     "says where it stopped. Texts longer than 2047 bytes are cut at a character boundary and\n"
-    "lines longer than 1023 bytes are cut; entities with numbers beyond 1e100 are left out; each\n"
-    "is counted in the summary and said on stderr.\n"
+    "lines longer than 1023 bytes are cut; entities with numbers beyond 1e100, or with a value\n"
+    "that is not a number where DXF wants one, are left out; each is counted in the summary\n"
+    "and said on stderr.\n"
     "\n"
     "Exit status:\n"
     "  0  the drawing was read whole and drawn\n"
     "  1  nothing was drawn: the input is not a readable regular file (or, for -, a pipe)\n"
-    "     or not an ASCII DXF drawing (empty, text, binary DXF); or the list or the picture\n"
+    "     or not a DXF drawing (empty, text, other bytes); or the list or the picture\n"
     "     failed; or --check found a difference\n"
     "  2  the command line is wrong: an option, an output that is the drawing itself, or a\n"
     "     picture larger than --size allows\n"
     "  3  drawn, but not all of it: the drawing ends early or is damaged, or entities were\n"
-    "     left out\n";
+    "     left out, or the picture's bounds left copies of blocks or texts out\n"
+    "  128+N  interrupted by signal N (130: SIGINT)\n";
 
 const char kTry[] =
     "Usage: dxfview [--select X0,Y0,X1,Y1] [--copy DX,DY] [--window X0,Y0,X1,Y1] "
