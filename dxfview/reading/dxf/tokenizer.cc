@@ -119,12 +119,13 @@ Type TypeOf(int c) {
 
 namespace {
 
+constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 // A plain decimal of at most 15 digits ([-]digits[.digits]) as from_chars reads it, faster: its
 // digits are an integer a double holds exactly, and so is the power of ten that divides it, so
 // the one division rounds as the decimal would (Clinger's fast path). False for anything else.
 bool PlainDecimal(std::string_view s, double* v) {
-  static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   const char* p = s.data();
   const char* const end = p + s.size();
   const bool negative = p < end && *p == '-';
@@ -355,7 +356,70 @@ void Tokenizer::Typed(Pair* pair) {
   }
 }
 
+// The pair most lines of a drawing make, taken in one pass over its bytes: a group code of
+// digits (spaces before them) and a value, each line ending in LF, both in hand; a number as
+// PlainDecimal reads it (or an integer of up to 18 digits), a string without a zero byte no
+// longer than kMaxValue, no comment. False, having taken nothing, for anything else: the
+// general path reads it.
+bool Tokenizer::NextPlain(Pair* pair) {
+  if (eol_ != '\n' || pending_lf_ || end_ - pos_ < 64) return false;
+  const char* p = pos_;
+  for (int blanks = 0; *p == ' '; ++p)
+    if (++blanks > 4) return false;
+  int c = 0, digits = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    c = c * 10 + (*p - '0');
+    if (++digits > 4) return false;
+  }
+  if (digits == 0 || *p != '\n' || c > kMaxCode || c == 999) return false;
+  const char* const value = ++p;
+  const Type type = kTypes.type[c];
+  if (type == Type::kReal || type == Type::kInt) {
+    const bool negative = *p == '-';
+    p += negative;
+    std::uint64_t m = 0;
+    int fraction = -1;
+    digits = 0;
+    for (;; ++p) {
+      const char d = *p;
+      if (d >= '0' && d <= '9') {
+        m = m * 10 + std::uint64_t(d - '0');
+        if (++digits > (type == Type::kReal ? 15 : 18)) return false;
+        if (fraction >= 0) ++fraction;
+      } else if (d == '.' && fraction < 0 && type == Type::kReal) {
+        fraction = 0;
+      } else {
+        break;
+      }
+    }
+    if (digits == 0 || *p != '\n') return false;
+    if (type == Type::kReal) {
+      const double r = double(m) / kTens[fraction > 0 ? fraction : 0];
+      pair->real = negative ? -r : r;
+      pair->integer = std::int64_t(pair->real);  // below 1e15: no overflow
+    } else {
+      pair->integer = negative ? -std::int64_t(m) : std::int64_t(m);
+      pair->real = double(pair->integer);
+    }
+  } else {
+    const auto* eol = static_cast<const char*>(
+        std::memchr(p, '\n', std::min(std::size_t(end_ - p), kMaxValue + 1)));
+    if (eol == nullptr || (eol > p && eol[-1] == '\r') || std::memchr(p, 0, std::size_t(eol - p)))
+      return false;
+    p = eol;
+  }
+  pair->code = c;
+  pair->type = type;
+  pair->bad = false;
+  pair->line = line_ + 1;
+  pair->text = std::string_view(value, std::size_t(p - value));
+  line_ += 2;
+  pos_ = p + 1;
+  return true;
+}
+
 bool Tokenizer::NextAscii(Pair* pair) {
+  if (NextPlain(pair)) return true;
   Line code, value;
   auto ended = [this] {
     if (errno_ != 0) return started_ ? Outcome::kReadError : Outcome::kUnreadable;
