@@ -24,6 +24,7 @@ class Tables {
   // A layer's index, a new one for a name not seen before.
   std::int32_t LayerIndex(const std::string& name);
   Layer& LayerNamed(const std::string& name) { return layers_[std::size_t(LayerIndex(name))]; }
+  Layer& LayerAt(std::int32_t index) { return layers_[std::size_t(index)]; }
   // A linetype's index: 0 for none, CONTINUOUS, BYBLOCK and BYLAYER (resolved by the caller);
   // 1 to 255 for the others, in order of first sight.
   int LinetypeIndex(const std::string& name);
