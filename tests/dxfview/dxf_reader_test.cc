@@ -644,4 +644,20 @@ TEST(DxfReader, PlainLinesReadAsTheGeneralPathReadsThem) {
   EXPECT_EQ(n, long(pairs.size()) - 2);  // but the comment and EOF
   EXPECT_EQ(plain.outcome(), Outcome::kWhole);
   EXPECT_EQ(plain.values_cut(), general.values_cut());
+  // A code beyond DXF's, or one that is no code, stops both at the same line.
+  for (const char* code : {"2000", "1 0", "-10", " 1x"}) {
+    const std::string head = "  0\nSECTION\n 10\n1.5\n" + std::string(code) + "\n" +
+                             std::string(64, 'x') + "\n  0\nEOF\n";
+    std::string cr;
+    for (char ch : head) cr += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    Tokenizer lf_only(head.data(), head.size()), with_cr(cr.data(), cr.size());
+    while (lf_only.Next(&a)) {
+    }
+    while (with_cr.Next(&b)) {
+    }
+    EXPECT_EQ(lf_only.outcome(), Outcome::kDamaged) << code;
+    EXPECT_EQ(lf_only.outcome(), with_cr.outcome()) << code;
+    EXPECT_EQ(lf_only.stop_line(), with_cr.stop_line()) << code;
+    EXPECT_EQ(lf_only.bad_code(), with_cr.bad_code()) << code;
+  }
 }

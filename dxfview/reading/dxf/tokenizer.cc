@@ -364,37 +364,44 @@ void Tokenizer::Typed(Pair* pair) {
 bool Tokenizer::NextPlain(Pair* pair) {
   if (eol_ != '\n' || pending_lf_ || end_ - pos_ < 64) return false;
   const char* p = pos_;
-  for (int blanks = 0; *p == ' '; ++p)
-    if (++blanks > 4) return false;
-  int c = 0, digits = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    c = c * 10 + (*p - '0');
-    if (++digits > 4) return false;
+  int c = 0;
+  if (p[3] == '\n' && p[2] >= '0' && p[2] <= '9' && (p[0] == ' ' || p[1] != ' ')) {
+    // right-aligned in three columns, as CAD programs write them
+    const int a = p[0] == ' ' ? 0 : p[0] - '0', b = p[1] == ' ' ? 0 : p[1] - '0';
+    if (a < 0 || a > 9 || b < 0 || b > 9) return false;
+    c = a * 100 + b * 10 + (p[2] - '0');
+    p += 3;
+  } else {
+    for (int blanks = 0; *p == ' '; ++p)
+      if (++blanks > 4) return false;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+      c = c * 10 + (*p - '0');
+      if (++digits > 4) return false;
+    }
+    if (digits == 0 || *p != '\n' || c > kMaxCode) return false;
   }
-  if (digits == 0 || *p != '\n' || c > kMaxCode || c == 999) return false;
+  if (c == 999) return false;
   const char* const value = ++p;
   const Type type = kTypes.type[c];
   if (type == Type::kReal || type == Type::kInt) {
     const bool negative = *p == '-';
     p += negative;
+    // No more than 19 digits are looked at: within the bytes in hand, and no overflow of m.
+    const char* const stop = p + 19;
     std::uint64_t m = 0;
-    int fraction = -1;
-    digits = 0;
-    for (;; ++p) {
-      const char d = *p;
-      if (d >= '0' && d <= '9') {
-        m = m * 10 + std::uint64_t(d - '0');
-        if (++digits > (type == Type::kReal ? 15 : 18)) return false;
-        if (fraction >= 0) ++fraction;
-      } else if (d == '.' && fraction < 0 && type == Type::kReal) {
-        fraction = 0;
-      } else {
-        break;
-      }
+    const char* const whole = p;
+    for (; p < stop && unsigned(*p - '0') <= 9; ++p) m = m * 10 + std::uint64_t(*p - '0');
+    long digits = p - whole, fraction = 0;
+    if (*p == '.' && type == Type::kReal) {
+      const char* const after = ++p;
+      for (; p < stop && unsigned(*p - '0') <= 9; ++p) m = m * 10 + std::uint64_t(*p - '0');
+      fraction = p - after;
+      digits += fraction;
     }
-    if (digits == 0 || *p != '\n') return false;
+    if (digits == 0 || digits > (type == Type::kReal ? 15 : 18) || *p != '\n') return false;
     if (type == Type::kReal) {
-      const double r = double(m) / kTens[fraction > 0 ? fraction : 0];
+      const double r = double(m) / kTens[fraction];
       pair->real = negative ? -r : r;
       pair->integer = std::int64_t(pair->real);  // below 1e15: no overflow
     } else {
@@ -419,7 +426,6 @@ bool Tokenizer::NextPlain(Pair* pair) {
 }
 
 bool Tokenizer::NextAscii(Pair* pair) {
-  if (NextPlain(pair)) return true;
   Line code, value;
   auto ended = [this] {
     if (errno_ != 0) return started_ ? Outcome::kReadError : Outcome::kUnreadable;
@@ -555,7 +561,7 @@ bool Tokenizer::NextBinaryPair(Pair* pair) {
 bool Tokenizer::Next(Pair* pair) {
   if (!begun_) Begin();
   if (done_) return false;
-  if (!(binary_ ? NextBinary(pair) : NextAscii(pair))) return false;
+  if (!(binary_ ? NextBinary(pair) : NextPlain(pair) || NextAscii(pair))) return false;
   if (!started_) {
     if (pair->code != 0 || !IsName(pair->text)) {
       if (!binary_) bad_code_.clear();
