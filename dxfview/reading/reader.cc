@@ -496,7 +496,8 @@ class Reader : public dxf::Handler {
     if (EntityLayer().hidden) flags |= kHidden;
     if (kind == kPoly) poly_colour_ = char(colour), poly_flags_ = flags;  // for its mesh edges
     const char linetype = Continues(kind) ? 0 : char(EntityPen(flags));
-    std::string t = text;
+    std::string t;  // the list's Add takes a text it may write to: a copy, only of a text
+    if (with_text) t = text;
     if (with_text && t.size() > kMaxText) {
       t.resize(Utf8Cut(t.data(), t.size(), kMaxText));
       ++out_.texts_cut;
