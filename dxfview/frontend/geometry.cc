@@ -41,9 +41,11 @@ void Box::AddEllipse(double cx, double cy, double mx, double my, double ratio, d
 
 bool BulgeArc(double x0, double y0, double x1, double y1, double bulge, double* cx, double* cy,
               double* r, double* a0, double* a1) {
+  // A bulge this small is a straight segment: its radius would overflow to infinity. Most
+  // segments are straight: asked before the chord's costly hypot.
+  if (!(std::fabs(bulge) >= 1e-12)) return false;
   const double dx = x1 - x0, dy = y1 - y0, chord = std::hypot(dx, dy);
-  // A bulge this small is a straight segment: its radius would overflow to infinity.
-  if (!(std::fabs(bulge) >= 1e-12) || chord == 0) return false;
+  if (chord == 0) return false;
   const double theta = 4 * std::atan(bulge);  // included angle, signed
   *r = std::fabs(chord / (2 * std::sin(theta / 2)));
   // The centre lies on the chord's perpendicular bisector, at distance d from its middle.

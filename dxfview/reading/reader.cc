@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -38,7 +37,8 @@ bool ByLayer(const std::string& name) {
   static const char kName[] = "BYLAYER";
   if (name.size() != sizeof kName - 1) return false;
   for (std::size_t i = 0; i < name.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(name[i])) != kName[i]) return false;
+    if ((name[i] >= 'a' && name[i] <= 'z' ? name[i] - 'a' + 'A' : name[i]) != kName[i])
+      return false;
   return true;
 }
 
@@ -314,7 +314,7 @@ class Reader : public dxf::Handler {
     if (owner < 0) return;
     ++inserts_of_[b];
     const double columns = std::max(1, d.cols), rows = std::max(1, d.rows);
-    Put(kInsertEnd, columns, rows, col_sp, d.rowSp, LayerIndex(attributes.getLayer()), owner);
+    Put(kInsertEnd, columns, rows, col_sp, d.rowSp, EntityLayerIndex(), owner);
     Box& box = Extent();
     auto it = Counts(box) ? boxes_.find(b) : boxes_.end();
     if (it != boxes_.end())
@@ -437,10 +437,18 @@ class Reader : public dxf::Handler {
   bool Counts(const Box& box) const { return &box != &discard_; }
 
   std::int32_t LayerIndex(const std::string& name) { return tables_.LayerIndex(name); }
-  Layer& EntityLayer() { return tables_.LayerNamed(attributes.getLayer()); }
+  // The current entity's layer, looked up once for all the records an object makes.
+  std::int32_t EntityLayerIndex() {
+    if (layer_serial_ != attributes.serial) {
+      entity_layer_ = tables_.LayerIndex(attributes.getLayer());
+      layer_serial_ = attributes.serial;
+    }
+    return entity_layer_;
+  }
+  Layer& EntityLayer() { return tables_.LayerAt(EntityLayerIndex()); }
   // The current entity's linetype, its layer's when BYLAYER.
   int EntityLinetype() {
-    const std::string name = attributes.getLinetype();
+    const std::string& name = attributes.getLinetype();
     if (name.empty() || ByLayer(name)) return EntityLayer().linetype;
     return tables_.LinetypeIndex(name);
   }
@@ -488,7 +496,8 @@ class Reader : public dxf::Handler {
     if (EntityLayer().hidden) flags |= kHidden;
     if (kind == kPoly) poly_colour_ = char(colour), poly_flags_ = flags;  // for its mesh edges
     const char linetype = Continues(kind) ? 0 : char(EntityPen(flags));
-    std::string t = text;
+    std::string t;  // the list's Add takes a text it may write to: a copy, only of a text
+    if (with_text) t = text;
     if (with_text && t.size() > kMaxText) {
       t.resize(Utf8Cut(t.data(), t.size(), kMaxText));
       ++out_.texts_cut;
@@ -533,7 +542,7 @@ class Reader : public dxf::Handler {
     if (text != nullptr && code_page != nullptr && kind != kInsert && kind != kDimension)
       text = &(decoded = FromCodePage(*text, code_page));
     return Put(kind, v1, v2, v3, v4, v5,
-               kind == kInsert || kind == kDimension ? link : LayerIndex(attributes.getLayer()),
+               kind == kInsert || kind == kDimension ? link : EntityLayerIndex(),
                text ? *text : std::string(), text != nullptr, extra);
   }
   void Poly(double count, unsigned char flags, double width = 0, double arrow = 0) {
@@ -628,7 +637,7 @@ class Reader : public dxf::Handler {
     const std::int32_t b = name.empty() ? -1 : BlockIndex(name);
     const std::int32_t owner = Entity(kDimension, 0, 0, 1, 1, 0, b, &name);
     if (owner < 0) return;
-    Put(kInsertEnd, 1, 1, 0, 0, LayerIndex(attributes.getLayer()), owner);
+    Put(kInsertEnd, 1, 1, 0, 0, EntityLayerIndex(), owner);
     Box& box = Extent();
     auto it = Counts(box) ? boxes_.find(b) : boxes_.end();
     if (it != boxes_.end())
@@ -714,6 +723,8 @@ class Reader : public dxf::Handler {
     double width = 0;
     dxf::Attributes attributes;
   } head_;
+  long layer_serial_ = -1;  // the attributes' whose layer entity_layer_ is
+  std::int32_t entity_layer_ = 0;
 };
 
 }  // namespace

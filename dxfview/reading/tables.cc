@@ -46,11 +46,13 @@ std::string Tables::Key(const std::string& name) {
 }
 
 std::int32_t Tables::LayerIndex(const std::string& name) {
-  if (name == last_layer_name_ && last_layer_ >= 0) return last_layer_;
+  for (const RecentLayer& r : recent_layers_)
+    if (r.index >= 0 && r.name == name) return r.index;
   const auto it = layer_.emplace(Key(name), std::int32_t(layers_.size()));
   if (it.second) layers_.push_back({name, 7, false});
-  last_layer_name_ = name;
-  return last_layer_ = it.first->second;
+  RecentLayer& r = recent_layers_[next_recent_++ % 8];
+  r.name = name;
+  return r.index = it.first->second;
 }
 
 int Tables::LinetypeIndex(const std::string& name) {

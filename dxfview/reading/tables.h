@@ -24,6 +24,7 @@ class Tables {
   // A layer's index, a new one for a name not seen before.
   std::int32_t LayerIndex(const std::string& name);
   Layer& LayerNamed(const std::string& name) { return layers_[std::size_t(LayerIndex(name))]; }
+  Layer& LayerAt(std::int32_t index) { return layers_[std::size_t(index)]; }
   // A linetype's index: 0 for none, CONTINUOUS, BYBLOCK and BYLAYER (resolved by the caller);
   // 1 to 255 for the others, in order of first sight.
   int LinetypeIndex(const std::string& name);
@@ -71,9 +72,13 @@ class Tables {
   std::vector<Layer>& layers_;
   std::map<std::string, std::int32_t> layer_, block_index_;  // by Key
   std::map<std::string, int> linetype_;                      // by Key
-  // Entities on the same layer come in runs: the last name is remembered.
-  std::string last_layer_name_;
-  std::int32_t last_layer_ = -1;
+  // The layer names last looked up, as written: a drawing's entities take turns on a few.
+  struct RecentLayer {
+    std::string name;
+    std::int32_t index = -1;
+  };
+  RecentLayer recent_layers_[8];
+  unsigned next_recent_ = 0;
   double ltscale_ = 1;
   double arrow_size_ = 0.18, dim_scale_ = 1;            // their defaults
   std::vector<double> dashes_;                          // of the linetype being read

@@ -581,3 +581,83 @@ TEST(DxfReader, NumbersReadAsFromCharsReadsThem) {
     ASSERT_EQ(std::memcmp(&want, &got, sizeof got), 0) << s << ": " << got << " against " << want;
   }
 }
+
+// The pairs of LF lines, read in one pass, are those the general path reads of the same lines
+// ending in CR LF: every field, numbers bit for bit.
+TEST(DxfReader, PlainLinesReadAsTheGeneralPathReadsThem) {
+  std::uint64_t seed = 54321;
+  auto next = [&seed] { return seed = seed * 6364136223846793005u + 1442695040888963407u; };
+  std::vector<std::pair<std::string, std::string>> pairs = {{"  0", "SECTION"},
+                                                            {"  2", "ENTITIES"},
+                                                            {"  0", "LINE"},
+                                                            {"  8", ""},
+                                                            {"999", "a note"},
+                                                            {" 10", "1,5"},
+                                                            {" 10", " 2.5 "},
+                                                            {" 10", "-"},
+                                                            {" 10", "."},
+                                                            {" 10", "-.5"},
+                                                            {" 10", "1e5"},
+                                                            {" 10", "xyz"},
+                                                            {" 70", "1.0"},
+                                                            {" 70", "-0"},
+                                                            {" 70", "+7"},
+                                                            {"90", "12"},
+                                                            {"1001", "APP"},
+                                                            {"1071", "99"},
+                                                            {"    10", "3"},
+                                                            {" 10", "1234567890123456"},
+                                                            {" 90", "123456789012345678"},
+                                                            {" 90", "1234567890123456789"},
+                                                            {"  1", std::string(1100, 'x')}};
+  for (int i = 0; i < 20000; ++i) {
+    const int digits = 1 + int(next() >> 60);
+    std::string s = (next() >> 63) ? "-" : "";
+    const int point = int((next() >> 32) % std::uint64_t(digits + 1));
+    for (int d = 0; d < digits; ++d) {
+      if (d == point && (i & 1)) s += '.';
+      s += char('0' + (next() >> 33) % 10);
+    }
+    static const char* const kCodes[] = {" 10", " 40", " 70", " 90", "  1", "  8", "420", "330"};
+    pairs.push_back({kCodes[next() >> 61], s});
+  }
+  pairs.push_back({"  0", "EOF"});
+  std::string lf, crlf;
+  for (const auto& [code, value] : pairs) {
+    lf += code + "\n" + value + "\n";
+    crlf += code + "\r\n" + value + "\r\n";
+  }
+  Tokenizer plain(lf.data(), lf.size()), general(crlf.data(), crlf.size());
+  Pair a, b;
+  long n = 0;
+  for (; plain.Next(&a); ++n) {
+    ASSERT_TRUE(general.Next(&b)) << n;
+    ASSERT_EQ(a.code, b.code) << n;
+    ASSERT_EQ(a.type, b.type) << n;
+    ASSERT_EQ(a.bad, b.bad) << n;
+    ASSERT_EQ(a.text, b.text) << n;
+    ASSERT_EQ(a.line, b.line) << n;
+    ASSERT_EQ(a.integer, b.integer) << n << " " << a.text;
+    ASSERT_EQ(std::memcmp(&a.real, &b.real, sizeof a.real), 0) << n << " " << a.text;
+  }
+  EXPECT_FALSE(general.Next(&b));
+  EXPECT_EQ(n, long(pairs.size()) - 2);  // but the comment and EOF
+  EXPECT_EQ(plain.outcome(), Outcome::kWhole);
+  EXPECT_EQ(plain.values_cut(), general.values_cut());
+  // A code beyond DXF's, or one that is no code, stops both at the same line.
+  for (const char* code : {"2000", "1 0", "-10", " 1x"}) {
+    const std::string head = "  0\nSECTION\n 10\n1.5\n" + std::string(code) + "\n" +
+                             std::string(64, 'x') + "\n  0\nEOF\n";
+    std::string cr;
+    for (char ch : head) cr += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    Tokenizer lf_only(head.data(), head.size()), with_cr(cr.data(), cr.size());
+    while (lf_only.Next(&a)) {
+    }
+    while (with_cr.Next(&b)) {
+    }
+    EXPECT_EQ(lf_only.outcome(), Outcome::kDamaged) << code;
+    EXPECT_EQ(lf_only.outcome(), with_cr.outcome()) << code;
+    EXPECT_EQ(lf_only.stop_line(), with_cr.stop_line()) << code;
+    EXPECT_EQ(lf_only.bad_code(), with_cr.bad_code()) << code;
+  }
+}

@@ -21,6 +21,8 @@ struct Attributes {
   std::string linetype = "BYLAYER";
   bool paper = false;
   double linetype_scale = 1;
+  // Another with each object: what a reader derives from the rest may be kept while it stays.
+  long serial = 0;
   const std::string& getLayer() const { return layer; }
   int getColor() const { return color; }
   int getWidth() const { return width; }

@@ -30,11 +30,7 @@ class Groups {
   }
   void Take(const Pair& p) {
     const std::size_t c = std::size_t(p.code);
-    if (c < 10) text_[c].assign(p.text.data(), p.text.size());
-    if (track_least && (least_ < 0 || p.code <= least_)) {  // a setting is typed by it
-      least_ = p.code;
-      least_text_ = Text(p);
-    }
+    if ((c < 10 && c != 5) || track_least) TakeText(p);  // a handle's text: read by no one
     std::uint16_t& s = slot_[c];
     if (s == kNone) {
       s = std::uint16_t(entries_.size());
@@ -92,6 +88,15 @@ class Groups {
   };
   std::uint16_t Slot(int code) const {
     return code >= 0 && code <= Tokenizer::kMaxCode ? slot_[std::size_t(code)] : kNone;
+  }
+  // Out of line: Take, which every pair goes through, stays small enough to be inlined.
+  [[gnu::noinline]] void TakeText(const Pair& p) {
+    const std::size_t c = std::size_t(p.code);
+    if (c < 10 && c != 5) text_[c].assign(p.text.data(), p.text.size());
+    if (track_least && (least_ < 0 || p.code <= least_)) {  // a setting is typed by it
+      least_ = p.code;
+      least_text_ = Text(p);
+    }
   }
   static std::string Text(const Pair& p) {
     if (!p.text.empty() || p.type == Type::kString || p.type == Type::kBinary)

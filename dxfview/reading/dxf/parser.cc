@@ -320,6 +320,7 @@ void Parser::Finish() {
     a.linetype = "BYLAYER";
   a.paper = g.Int(67, 0) != 0;
   a.linetype_scale = g.Real(48, 1);
+  ++a.serial;
   Extrusion& x = h_.extrusion;
   x.direction[0] = g.Real(210, 0), x.direction[1] = g.Real(220, 0), x.direction[2] = g.Real(230, 1);
   x.elevation = g.Real(kind_ == kLwPolyline ? 38 : 30, 0);

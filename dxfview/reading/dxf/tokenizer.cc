@@ -119,12 +119,13 @@ Type TypeOf(int c) {
 
 namespace {
 
+constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 // A plain decimal of at most 15 digits ([-]digits[.digits]) as from_chars reads it, faster: its
 // digits are an integer a double holds exactly, and so is the power of ten that divides it, so
 // the one division rounds as the decimal would (Clinger's fast path). False for anything else.
 bool PlainDecimal(std::string_view s, double* v) {
-  static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   const char* p = s.data();
   const char* const end = p + s.size();
   const bool negative = p < end && *p == '-';
@@ -355,6 +356,75 @@ void Tokenizer::Typed(Pair* pair) {
   }
 }
 
+// The pair most lines of a drawing make, taken in one pass over its bytes: a group code of
+// digits (spaces before them) and a value, each line ending in LF, both in hand; a number as
+// PlainDecimal reads it (or an integer of up to 18 digits), a string without a zero byte no
+// longer than kMaxValue, no comment. False, having taken nothing, for anything else: the
+// general path reads it.
+bool Tokenizer::NextPlain(Pair* pair) {
+  if (eol_ != '\n' || pending_lf_ || end_ - pos_ < 64) return false;
+  const char* p = pos_;
+  int c = 0;
+  if (p[3] == '\n' && p[2] >= '0' && p[2] <= '9' && (p[0] == ' ' || p[1] != ' ')) {
+    // right-aligned in three columns, as CAD programs write them
+    const int a = p[0] == ' ' ? 0 : p[0] - '0', b = p[1] == ' ' ? 0 : p[1] - '0';
+    if (a < 0 || a > 9 || b < 0 || b > 9) return false;
+    c = a * 100 + b * 10 + (p[2] - '0');
+    p += 3;
+  } else {
+    for (int blanks = 0; *p == ' '; ++p)
+      if (++blanks > 4) return false;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+      c = c * 10 + (*p - '0');
+      if (++digits > 4) return false;
+    }
+    if (digits == 0 || *p != '\n' || c > kMaxCode) return false;
+  }
+  if (c == 999) return false;
+  const char* const value = ++p;
+  const Type type = kTypes.type[c];
+  if (type == Type::kReal || type == Type::kInt) {
+    const bool negative = *p == '-';
+    p += negative;
+    // No more than 19 digits are looked at: within the bytes in hand, and no overflow of m.
+    const char* const stop = p + 19;
+    std::uint64_t m = 0;
+    const char* const whole = p;
+    for (; p < stop && unsigned(*p - '0') <= 9; ++p) m = m * 10 + std::uint64_t(*p - '0');
+    long digits = p - whole, fraction = 0;
+    if (*p == '.' && type == Type::kReal) {
+      const char* const after = ++p;
+      for (; p < stop && unsigned(*p - '0') <= 9; ++p) m = m * 10 + std::uint64_t(*p - '0');
+      fraction = p - after;
+      digits += fraction;
+    }
+    if (digits == 0 || digits > (type == Type::kReal ? 15 : 18) || *p != '\n') return false;
+    if (type == Type::kReal) {
+      const double r = double(m) / kTens[fraction];
+      pair->real = negative ? -r : r;
+      pair->integer = std::int64_t(pair->real);  // below 1e15: no overflow
+    } else {
+      pair->integer = negative ? -std::int64_t(m) : std::int64_t(m);
+      pair->real = double(pair->integer);
+    }
+  } else {
+    const auto* eol = static_cast<const char*>(
+        std::memchr(p, '\n', std::min(std::size_t(end_ - p), kMaxValue + 1)));
+    if (eol == nullptr || (eol > p && eol[-1] == '\r') || std::memchr(p, 0, std::size_t(eol - p)))
+      return false;
+    p = eol;
+  }
+  pair->code = c;
+  pair->type = type;
+  pair->bad = false;
+  pair->line = line_ + 1;
+  pair->text = std::string_view(value, std::size_t(p - value));
+  line_ += 2;
+  pos_ = p + 1;
+  return true;
+}
+
 bool Tokenizer::NextAscii(Pair* pair) {
   Line code, value;
   auto ended = [this] {
@@ -491,7 +561,7 @@ bool Tokenizer::NextBinaryPair(Pair* pair) {
 bool Tokenizer::Next(Pair* pair) {
   if (!begun_) Begin();
   if (done_) return false;
-  if (!(binary_ ? NextBinary(pair) : NextAscii(pair))) return false;
+  if (!(binary_ ? NextBinary(pair) : NextPlain(pair) || NextAscii(pair))) return false;
   if (!started_) {
     if (pair->code != 0 || !IsName(pair->text)) {
       if (!binary_) bad_code_.clear();

@@ -104,6 +104,7 @@ class Tokenizer {
   const char* FindEol(const char* from) const;
   void Refill();
   bool Ensure(std::size_t n);  // binary: at least n bytes in hand, unless the input ends
+  bool NextPlain(Pair* pair);
   bool NextAscii(Pair* pair);
   bool NextBinary(Pair* pair);
   bool NextBinaryPair(Pair* pair);
