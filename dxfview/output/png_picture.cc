@@ -87,6 +87,7 @@ constexpr double kMaxEmPixels = 32768;
 // than a path's length where it crosses itself, and the memory of all of it at once.
 constexpr std::size_t kPathSegments = 1024;
 constexpr std::size_t kRoom = std::size_t(4) << 20;  // bytes, more than such a stroke takes
+constexpr unsigned kRoomEvery = 16;
 
 // How far m stretches a distance, at most: its largest singular value.
 double Stretch(const cairo_matrix_t& m) {
@@ -306,9 +307,12 @@ class CairoBackend : public Backend {
   }
   // cairo's scan converter ends the process where memory runs out under it (a longjmp to a
   // frame gone): the memory its largest work takes, a bounded path or a text, is made sure of
-  // before each.
+  // before it. What cairo takes for one is given back after it, and little else grows while
+  // the picture is drawn, so the room found holds for the next few: it is looked for again
+  // every kRoomEvery calls, since an allocation of 4 MB is a system call or two each time.
   bool Room() {
     if (out_of_memory_) return false;
+    if (room_calls_++ % kRoomEvery != 0) return true;
     auto* p = static_cast<volatile char*>(std::malloc(kRoom));
     if (p == nullptr) return !(out_of_memory_ = true);
     p[0] = 0;
@@ -418,6 +422,7 @@ class CairoBackend : public Backend {
   bool pending_ = false;
   std::size_t segments_ = 0;  // in the pending path
   long texts_left_out_ = 0;
+  unsigned room_calls_ = 0;
   bool out_of_memory_ = false;
   Rgb colour_;
   double line_width_ = 1;
