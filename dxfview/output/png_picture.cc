@@ -82,6 +82,9 @@ constexpr double kGreekInk = 0.4;
 // picture (and every later text of the face). A text that large is left out, with half that to
 // spare.
 constexpr double kMaxEmPixels = 32768;
+// The most a text's glyphs may be squashed, the longer side of a glyph's box to the shorter,
+// before it is drawn greeked.
+constexpr double kMaxSquash = 64;
 
 // The segments a path to be stroked holds at most: cairo's stroker takes time that grows faster
 // than a path's length where it crosses itself, and the memory of all of it at once.
@@ -232,7 +235,10 @@ class CairoBackend : public Backend {
       // A text a pixel or two high is a smudge however its glyphs are drawn: it is drawn as a
       // faint bar where its capitals would be (greeked, as CAD viewers do), which costs none
       // of the font machinery a size and a slant of their own would (a scaled font each).
-      if (std::sqrt(std::fabs(font.xx * font.yy - font.yx * font.xy)) < kGreekPixels) {
+      // So is a text squashed more than kMaxSquash to one, which a picture stretched to a
+      // window of another shape makes: FreeType fails on such a glyph turned at a large size.
+      const double det = std::fabs(font.xx * font.yy - font.yx * font.xy);
+      if (std::sqrt(det) < kGreekPixels || Stretch(font) * Stretch(font) > kMaxSquash * det) {
         cairo_set_source_rgba(cr_, c.r, c.g, c.b, kGreekInk);
         for (std::size_t i = 0; i < t.lines->size(); ++i) {
           const double w = LineWidth((*t.lines)[i]) * t.size;

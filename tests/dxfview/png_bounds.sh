@@ -11,6 +11,10 @@ bash "$here/png_bounds_gen.sh" "$work" minsert minsert30 minsert1000 empty100 lw
   bigtext || exit 1
 printf '0\nSECTION\n2\nENTITIES\n0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1000\n1\nHUGE\n0\nENDSEC\n0\nEOF\n' \
   >"$work/text.dxf"
+# A turned text seen through a window of another shape than the picture: its glyphs squashed
+# 500 to one, on which FreeType fails.
+printf '0\nSECTION\n2\nENTITIES\n0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n50\n45\n1\nAAAA\n0\nENDSEC\n0\nEOF\n' \
+  >"$work/squashed.dxf"
 # Under AddressSanitizer, which reserves terabytes of address space, no limit.
 asan=0
 ldd "$dxfview" 2>/dev/null | grep -q libasan && asan=1
@@ -50,5 +54,6 @@ ext=svg run poly1m 150000 0 "^walked +1 entities"
 run depth17 300000 3 "^not drawn +1 copies of blocks nested deeper than 16$"
 run bigtext 300000 3 "^not drawn +1 texts too large to draw"
 run text 300000 3 "^not drawn +1 texts too large to draw" --window 0,0,1,1
+run squashed 300000 0 "^walked +1 entities" --size 64x64 --window 0,0,0.05,26.9
 echo "png bounds: $pass passed, $fail failed"
 [ "$fail" -eq 0 ]
