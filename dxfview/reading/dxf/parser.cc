@@ -10,22 +10,6 @@ namespace {
 
 constexpr std::size_t kMaxWidths = std::size_t(1) << 20;  // LWPOLYLINE vertices with widths
 
-// A value as it may be shown in a message: its first bytes, others than ASCII as \xNN.
-std::string Shown(std::string_view v) {
-  std::string s;
-  for (std::size_t i = 0; i < v.size() && i < 24; ++i) {
-    const auto c = static_cast<unsigned char>(v[i]);
-    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
-      s += char(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      s += hex;
-    }
-  }
-  return v.size() > 24 ? s + "..." : s;
-}
-
 // The codes whose pairs decide an extended-data arrow size: those the reader dxfview had
 // before looked at, between which a 1070 41 and its 1040 may stand.
 bool ArrowCode(int c) {

@@ -63,22 +63,6 @@ bool IsName(std::string_view s) {
   return true;
 }
 
-// A line as it may be shown in a message: its first bytes, others than ASCII as \xNN.
-std::string Shown(const char* p, std::size_t n) {
-  std::string s;
-  for (std::size_t i = 0; i < n && i < 24; ++i) {
-    const auto c = static_cast<unsigned char>(p[i]);
-    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
-      s += char(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      s += hex;
-    }
-  }
-  return n > 24 ? s + "..." : s;
-}
-
 template <typename T>
 T Load(const char* p) {
   T v;
@@ -151,6 +135,21 @@ bool PlainDecimal(std::string_view s, double* v) {
 }
 
 }  // namespace
+
+std::string Shown(std::string_view v) {
+  std::string s;
+  for (std::size_t i = 0; i < v.size() && i < 24; ++i) {
+    const auto c = static_cast<unsigned char>(v[i]);
+    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
+      s += char(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      s += hex;
+    }
+  }
+  return v.size() > 24 ? s + "..." : s;
+}
 
 bool ParseReal(std::string_view text, double* v) {
   std::string_view s = Trim(text);
@@ -311,7 +310,7 @@ void Tokenizer::Begin() {
   }
   if (n >= 18 && std::memcmp(pos_, kSentinel, 18) == 0) {  // its sentinel damaged
     outcome_ = Outcome::kNotDxf, done_ = true, stop_line_ = 1;
-    bad_code_ = Shown(pos_, 18);
+    bad_code_ = Shown(std::string_view(pos_, 18));
     return;
   }
   // UTF-16 (with or without its mark) and binary files have a zero byte in their first line.
@@ -444,7 +443,7 @@ bool Tokenizer::NextAscii(Pair* pair) {
       c = ParseCode(code.p, code.n);
     }
     if (c < 0) {
-      bad_code_ = Shown(code.p, code.n);
+      bad_code_ = Shown(std::string_view(code.p, code.n));
       return Stop(started_ ? Outcome::kDamaged : Outcome::kNotDxf, at), false;
     }
     if (!NextLine(&value)) return Stop(ended(), at), false;

@@ -57,6 +57,9 @@ struct Pair {
   long line = 0;             // the line of its group code (binary: the byte offset)
 };
 
+// A value or a line as it may be shown in a message: its first 24 bytes, others than printable
+// ASCII (and quotes and backslashes) as \xNN.
+std::string Shown(std::string_view v);
 // A number as ASCII DXF writes it: blanks around it, a sign, a decimal point or comma, an
 // exponent. False for anything else (empty, letters, bytes).
 bool ParseReal(std::string_view text, double* v);
