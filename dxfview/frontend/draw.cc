@@ -38,7 +38,11 @@ View ViewOf(const Box& extent, const Box* window) {
   v.window = window != nullptr;
   v.box = window ? *window : extent;
   if (v.box.empty()) v.box.x0 = 0, v.box.y0 = 0, v.box.x1 = 1, v.box.y1 = 1;
-  const double w = std::fmax(v.box.x1 - v.box.x0, 1e-9), h = std::fmax(v.box.y1 - v.box.y0, 1e-9);
+  double w = std::fmax(v.box.x1 - v.box.x0, 1e-9), h = std::fmax(v.box.y1 - v.box.y0, 1e-9);
+  // Far from the origin a nanometre is below a double's precision, and a box of none could not
+  // be placed in a picture: it takes the least size its coordinates express.
+  if (v.box.x0 + w == v.box.x0) w = std::fabs(v.box.x0) * 1e-9;
+  if (v.box.y1 - h == v.box.y1) h = std::fabs(v.box.y1) * 1e-9;
   // A box of no height or width grows down and right from its top left, where the picture is
   // placed.
   v.box.x1 = v.box.x0 + w, v.box.y0 = v.box.y1 - h;

@@ -15,6 +15,9 @@ printf '0\nSECTION\n2\nENTITIES\n0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1000\n1\nHUGE\
 # 500 to one, on which FreeType fails.
 printf '0\nSECTION\n2\nENTITIES\n0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n50\n45\n1\nAAAA\n0\nENDSEC\n0\nEOF\n' \
   >"$work/squashed.dxf"
+# A drawing of one point far from the origin, where a box of a nanometre is below a double's
+# precision.
+printf '0\nSECTION\n2\nENTITIES\n0\nPOINT\n8\n0\n10\n1e12\n20\n1e12\n0\nENDSEC\n0\nEOF\n' >"$work/farpoint.dxf"
 # Under AddressSanitizer, which reserves terabytes of address space, no limit.
 asan=0
 ldd "$dxfview" 2>/dev/null | grep -q libasan && asan=1
@@ -55,5 +58,6 @@ run depth17 300000 3 "^not drawn +1 copies of blocks nested deeper than 16$"
 run bigtext 300000 3 "^not drawn +1 texts too large to draw"
 run text 300000 3 "^not drawn +1 texts too large to draw" --window 0,0,1,1
 run squashed 300000 0 "^walked +1 entities" --size 64x64 --window 0,0,0.05,26.9
+run farpoint 300000 0 "^walked +1 entities"
 echo "png bounds: $pass passed, $fail failed"
 [ "$fail" -eq 0 ]
