@@ -565,8 +565,6 @@ std::string Parser::Problem() const {
         return "not a DXF drawing: line " + std::to_string(t_.stop_line()) +
                " is not a group code (\"" + t_.bad_code() + "\")";
       return "not a DXF drawing: it does not begin with a 0 group and a name (such as SECTION)";
-    case Outcome::kBinary:
-      return "a binary DXF drawing that cannot be read";
   }
   return std::string();
 }

@@ -31,13 +31,12 @@ enum class Outcome {
   kTooLarge,    // an entity larger than the reader holds
   kReadError,   // the file could not be read on
   kNotDxf,      // nothing of it is a DXF drawing (empty, text, bytes)
-  kBinary,      // a binary DXF drawing (kept for messages; binary drawings are read)
   kUnreadable,  // not a readable regular file, or not readable from its start
 };
 
 // True when nothing of the drawing could be read.
 inline bool Fatal(Outcome o) {
-  return o == Outcome::kNotDxf || o == Outcome::kBinary || o == Outcome::kUnreadable;
+  return o == Outcome::kNotDxf || o == Outcome::kUnreadable;
 }
 
 namespace dxf {
