@@ -26,7 +26,7 @@ std::vector<Part> MultileaderParts(const dxf::MultileaderData& d, const std::str
     t.degrees = d.text_dir_x != 0 || d.text_dir_y != 0
                     ? std::atan2(d.text_dir_y, d.text_dir_x) * kDegrees
                     : 0;
-    t.width = d.text_width > 0 ? d.text_width : 0;
+    t.width = d.text_width > 0 && d.scale > 0 ? d.text_width * d.scale : 0;
     t.justification = d.attachment >= 1 && d.attachment <= 9 ? d.attachment : 1;
     t.colour = RawColour(d.text_colour);
     parts.push_back(std::move(t));

@@ -23,21 +23,21 @@ std::string Multileader(const std::string& leader_type = "1", const std::string&
 TEST(Composites, MultileaderIsItsLeaderLineLandingAndText) {
   Read d(Multileader());
   ASSERT_EQ(d.Of(kMultileader).size(), 1u);
-  EXPECT_EQ(d.Of(kMultileader)[0].Val3, 2);  // its parts: the text and the line
+  EXPECT_EQ(double(d.Of(kMultileader)[0].Val3), 2);  // its parts: the text and the line
   const std::vector<ENTITA> text = d.Of(kMText), poly = d.Of(kPoly), v = d.Of(kVertex);
   ASSERT_EQ(text.size(), 1u);
-  EXPECT_EQ(text[0].Val1, 15);
-  EXPECT_EQ(text[0].Val2, 6);
-  EXPECT_EQ(text[0].Val3, 2.5);
-  EXPECT_EQ(text[0].Ch3, 3);  // by block: the multileader's own colour
+  EXPECT_EQ(double(text[0].Val1), 15);
+  EXPECT_EQ(double(text[0].Val2), 6);
+  EXPECT_EQ(double(text[0].Val3), 2.5);
+  EXPECT_EQ(int(text[0].Ch3), 3);  // by block: the multileader's own colour
   ASSERT_EQ(poly.size(), 1u);
-  EXPECT_EQ(poly[0].Val3, 1.5);  // its arrowhead
-  EXPECT_EQ(poly[0].Ch3, 1);     // the line's own colour (ACI 1)
-  ASSERT_EQ(v.size(), 3u);       // its point, the last point, the landing's end
-  EXPECT_EQ(v[1].Val1, 10);
-  EXPECT_EQ(v[1].Val2, 5);
-  EXPECT_EQ(v[2].Val1, 14);
-  EXPECT_EQ(v[2].Val2, 5);
+  EXPECT_EQ(double(poly[0].Val3), 1.5);  // its arrowhead
+  EXPECT_EQ(int(poly[0].Ch3), 1);        // the line's own colour (ACI 1)
+  ASSERT_EQ(v.size(), 3u);               // its point, the last point, the landing's end
+  EXPECT_EQ(double(v[1].Val1), 10);
+  EXPECT_EQ(double(v[1].Val2), 5);
+  EXPECT_EQ(double(v[2].Val1), 14);
+  EXPECT_EQ(double(v[2].Val2), 5);
   EXPECT_EQ(d.extent.x0, 0);
   EXPECT_EQ(d.extent.x1, 15);
   EXPECT_EQ(d.extent.y1, 6);
@@ -63,9 +63,9 @@ TEST(Composites, MultileaderBlockContentByItsRecordsHandle) {
   Read d(ml, tables, blocks);
   ASSERT_EQ(d.Of(kInsert).size(), 1u);
   const ENTITA insert = d.Of(kInsert)[0];
-  EXPECT_EQ(insert.Val1, 20);
-  EXPECT_EQ(insert.Val2, 10);
-  EXPECT_EQ(insert.Val3, 2);
+  EXPECT_EQ(double(insert.Val1), 20);
+  EXPECT_EQ(double(insert.Val2), 10);
+  EXPECT_EQ(double(insert.Val3), 2);
   EXPECT_EQ(d.extent.x0, 16);
   EXPECT_EQ(d.extent.x1, 24);
 }
@@ -80,8 +80,8 @@ TEST(Composites, TableIsItsBlockAtItsPoint) {
       "", blocks);
   ASSERT_EQ(d.Of(kTable).size(), 1u);
   ASSERT_EQ(d.Of(kInsert).size(), 1u);
-  EXPECT_EQ(d.Of(kInsert)[0].Val1, 5);
-  EXPECT_EQ(d.Of(kInsert)[0].Val2, 50);
+  EXPECT_EQ(double(d.Of(kInsert)[0].Val1), 5);
+  EXPECT_EQ(double(d.Of(kInsert)[0].Val2), 50);
   EXPECT_EQ(d.extent.x0, 5);
   EXPECT_EQ(d.extent.x1, 35);
   EXPECT_EQ(d.extent.y0, 42);
@@ -91,7 +91,7 @@ TEST(Composites, ToleranceIsBoxesAndTexts) {
   const std::string tables = "0\nTABLE\n2\nDIMSTYLE\n0\nDIMSTYLE\n2\nGDT\n140\n2\n0\nENDTAB\n";
   Read d("0\nTOLERANCE\n3\nGDT\n10\n0\n20\n0\n1\n{\\Fgdt;j}%%v0.1%%vA^J{\\Fgdt;f}%%v0.2\n", tables);
   ASSERT_EQ(d.Of(kTolerance).size(), 1u);
-  EXPECT_EQ(d.Of(kTolerance)[0].Val3, 10);  // five boxes, five texts
+  EXPECT_EQ(double(d.Of(kTolerance)[0].Val3), 10);  // five boxes, five texts
   std::vector<std::string> texts;
   for (std::size_t i = 0; i < d.records.size(); ++i)
     if (d.records[i].Ch1 == kText) texts.push_back(d.texts[i]);
@@ -120,7 +120,7 @@ TEST(Composites, CraftedMultileadersAreBounded) {
   EXPECT_TRUE(d.result.ok);
   EXPECT_LE(d.Of(kPoly).size(), 4096u);
   ASSERT_EQ(d.Of(kMultileader).size(), 2u);
-  EXPECT_EQ(d.Of(kMultileader)[1].Val3, 0);  // one of nothing is still one
+  EXPECT_EQ(double(d.Of(kMultileader)[1].Val3), 0);  // one of nothing is still one
 }
 
 }  // namespace

@@ -46,6 +46,9 @@ void MultileaderGroups::Context(const Pair& p) {
         d_.cut = true;
       at_ = kLeader;
       break;
+    case 40:
+      d_.scale = v;
+      break;
     case 140:
       d_.arrow = v;
       break;

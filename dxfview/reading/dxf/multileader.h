@@ -28,9 +28,11 @@ struct MultileaderData {
     int direction = 0;                                     // 271: 0 horizontal, 1 vertical
     std::vector<Line> lines;
   };
-  double arrow = 0;  // 140: the arrowheads' size, scaled
+  double scale = 1;  // 40: the overall scale: the sizes below are scaled, but the width
+  double arrow = 0;  // 140: the arrowheads' size
   bool has_text = false;
   std::string text;  // 304 in the context
+  // 12, 22; 41; 13, 23; 43 (its wrapping width, unscaled)
   double text_x = 0, text_y = 0, text_height = 0, text_dir_x = 1, text_dir_y = 0, text_width = 0;
   int attachment = 1;    // 171 in the context
   long text_colour = 0;  // 90 in the context (a raw colour)
