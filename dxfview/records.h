@@ -48,6 +48,11 @@ enum Kind : char {
                      // then one kLinetypeDash each
   kLinetypeDash = 'y',  // length (scaled by $LTSCALE and the entity's scale; negative a gap, 0 a
                         // dot)
+  // An entity drawn as others: x y (its reference point) parts; the next parts entities (with
+  // their continuations) are what it is drawn with (composite.h).
+  kMultileader = 'Q',
+  kTable = 'K',
+  kTolerance = 'W',
 };
 
 enum Flag : unsigned char {
@@ -65,6 +70,10 @@ inline bool Continues(char kind) {
   return kind == kVertex || kind == kEllipseEnd || kind == kSolidEnd || kind == kInsertEnd ||
          kind == kTextEnd || kind == kEdge || kind == kHatchPath || kind == kLinetypeDash ||
          kind == kMTextEnd;
+}
+// The head of an entity drawn as the entities after it: itself no entity, its parts are.
+inline bool Composite(char kind) {
+  return kind == kMultileader || kind == kTable || kind == kTolerance;
 }
 inline unsigned char Flags(const ENTITA& e) {
   return static_cast<unsigned char>(e.Ch4);
@@ -100,6 +109,12 @@ inline const char* KindName(char kind, unsigned char flags) {
       return "3dface";
     case kHatch:
       return "hatch";
+    case kMultileader:
+      return "multileader";
+    case kTable:
+      return "table";
+    case kTolerance:
+      return "tolerance";
     default:
       return nullptr;
   }

@@ -3,7 +3,8 @@
 # into records, the records turned into primitives, the primitives written as pictures.
 set(dxfview_core_sources
     reading/reader.cc reading/tables.cc reading/codepage.cc reading/sample.cc
-    reading/dxf/tokenizer.cc reading/dxf/parser.cc
+    reading/multileader.cc reading/tolerance.cc
+    reading/dxf/tokenizer.cc reading/dxf/parser.cc reading/dxf/multileader.cc
     frontend/walks.cc frontend/extent.cc frontend/draw.cc frontend/layout.cc frontend/text.cc
     frontend/font.cc frontend/colours.cc frontend/geometry.cc frontend/ocs.cc frontend/mesh.cc
     frontend/spline.cc

@@ -514,6 +514,8 @@ void Drawer::Vertex(const ENTITA& v) {
     spline_n_ = 0;
   } else if (Flags(poly_) & kSpline) {  // three vertices per cubic Bézier
     poly_box_.Add(v.Val1, v.Val2);      // the curve lies within its controls' hull
+    // A spline leader's arrowhead points along the curve's start: to its first control.
+    if (poly_.Val3 > 0 && !arrow_ready_) Arrowhead(v.Val1, v.Val2);
     const long n = spline_n_++ % 3;
     if (n == 0) {
       cubic_.x1 = v.Val1, cubic_.y1 = v.Val2;

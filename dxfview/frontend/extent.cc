@@ -66,6 +66,9 @@ void RecordsExtent::Add(const ENTITA& e, const char* text) {
       box.Add(e.Val1, e.Val2), box.Add(e.Val3, e.Val4);
       break;
     case kHatch:  // its boundary follows
+    case kMultileader:  // its parts follow
+    case kTable:
+    case kTolerance:
     case kLinetype:
     case kLinetypeDash:
       break;
@@ -98,8 +101,9 @@ void RecordsExtent::Add(const ENTITA& e, const char* text) {
       if (spline_) {  // its first point, then three per cubic Bézier
         const std::pair<double, double> v = {double(e.Val1), double(e.Val2)};  // packed: by value
         const long k = spline_n_++ % 3;
+        if (spline_n_ > 1) SplineArrowhead(v.first, v.second);
         if (spline_n_ == 1) {
-          box.Add(v.first, v.second), c0_ = v;
+          box.Add(v.first, v.second), c0_ = v, fx_ = v.first, fy_ = v.second;
         } else if (k == 1) {
           c1_ = v;
         } else if (k == 2) {
@@ -135,6 +139,17 @@ void RecordsExtent::Add(const ENTITA& e, const char* text) {
     }
     default:
       box.Add(e.Val1, e.Val2);  // texts and points: their anchor
+  }
+}
+
+// A spline leader's arrowhead, in the bounds, along its start to the first control point
+// that differs from it, as it is drawn.
+void RecordsExtent::SplineArrowhead(double x, double y) {
+  double xy[6];
+  if (head_.Val3 > 0 && bounds_ && !(Flags(head_) & kInBlock) &&
+      ArrowheadAt(fx_, fy_, x, y, head_.Val3, xy)) {
+    for (int i = 0; i < 6; i += 2) marks_.Add(xy[i], xy[i + 1]);
+    head_.Val3 = 0;
   }
 }
 

@@ -32,6 +32,7 @@ class RecordsExtent {
 
  private:
   void ClosePoly();
+  void SplineArrowhead(double x, double y);
 
   const bool bounds_;
   long records_ = 0, entities_ = 0;

@@ -45,7 +45,7 @@ Counts Select(DISPLIST& list, const Box& window, const Progress& progress) {
       return;
     }
     head_selected = false;
-    if (k == kPoly || k == kHatch) return;
+    if (k == kPoly || k == kHatch || Composite(k)) return;  // a composite's parts are selected
     if (Inside(window, r->Val1, r->Val2)) {
       r->Ch4 = char(Flags(*r) | kSelected);  // through the address the walk handed out
       if (point)

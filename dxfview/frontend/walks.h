@@ -43,7 +43,7 @@ Counts Select(DISPLIST& list, const Box& window, const Progress& progress);
 Counts CopySelected(DISPLIST& list, double dx, double dy, const Progress& progress);
 
 inline bool IsEntity(char k) {
-  return !Continues(k) && k != kBlock && k != kLinetype;
+  return !Continues(k) && k != kBlock && k != kLinetype && !Composite(k);
 }
 
 // "x0 y0 x1 y1", or "none" for an empty box.

@@ -92,16 +92,21 @@ bool WriteFacts(const std::string& path, DISPLIST& list, const ReadResult& read,
   Tally model;
   std::vector<std::pair<std::string, Tally>> blocks;  // in file order; names may repeat
   bool first_text = true;
+  long parts = 0;  // of the composite entity before: counted as it, their texts listed
   for (ENTITA* r = list.First(); r != nullptr; r = list.Next()) {
     const ENTITA e = *r;
     if (e.Ch1 == kBlock) {
       blocks.emplace_back(list.GetEntText(r), Tally());
+      parts = 0;
       continue;
     }
     const char* kind = KindName(e.Ch1, Flags(e));
     if (kind == nullptr) continue;
     const bool in_block = (Flags(e) & kInBlock) && !blocks.empty();
-    ++(in_block ? blocks.back().second : model)[kind];
+    const bool part = !Composite(e.Ch1) && parts > 0;
+    if (part) --parts;
+    if (Composite(e.Ch1)) parts = long(e.Val3);
+    if (!part) ++(in_block ? blocks.back().second : model)[kind];
     if (e.Ch1 != kText && e.Ch1 != kMText) continue;
     std::string lines;
     for (const std::string& l : TextLines(list.GetEntText(r), e.Ch1 == kMText))

@@ -5,6 +5,7 @@
 #include "frontend/ocs.h"
 #include "frontend/spline.h"
 #include "reading/codepage.h"
+#include "reading/composite.h"
 #include "reading/dxf/parser.h"
 #include "reading/tables.h"
 
@@ -85,6 +86,7 @@ class Reader : public dxf::Handler {
   // A linetype's dashes come before the linetype itself.
   void addDimStyle(const dxf::DimStyleData& d) override {
     tables_.AddDimStyle(d.name, d.has_scale, d.scale, d.has_arrow_size, d.arrow_size);
+    if (d.text_height > 0 && InRange(d.text_height)) text_heights_[Upper(d.name)] = d.text_height;
   }
   void addLinetypeDash(double length) override { tables_.AddLinetypeDash(length); }
   void addLinetype(const dxf::LinetypeData& d) override { tables_.AddLinetype(d.name); }
@@ -277,9 +279,17 @@ class Reader : public dxf::Handler {
                  size = own > 0 && InRange(own) ? own : tables_.arrow_size(d.style);
     const bool on = !groups->has(71) || groups->integer(71) == 1;
     const double arrow = on ? size * scale : 0;
-    Poly(0, 0, 0, InRange(arrow) ? arrow : 0);
+    // A spline path (72 = 1) is the curve through its vertices.
+    const bool spline = d.leaderPathType == 1;
+    Poly(0, spline ? kSpline : 0, 0, InRange(arrow) ? arrow : 0);
+    if (spline) spline_.Start(3), in_spline_ = true;
   }
-  void addLeaderVertex(const dxf::LeaderVertexData& d) override { Vertex(d.x, d.y, 0); }
+  void addLeaderVertex(const dxf::LeaderVertexData& d) override {
+    if (in_spline_)
+      spline_.Fit(d.x, d.y);
+    else
+      Vertex(d.x, d.y, 0);
+  }
 
   void addText(const dxf::TextData& d) override { Text(d); }
   void addAttribute(const dxf::AttributeData& d) override { Text(d); }
@@ -422,6 +432,42 @@ class Reader : public dxf::Handler {
   void addImage(const dxf::ImageData&) override { NotDrawn("IMAGE"); }
   void addDimension(const dxf::DimensionData& d) override { Dimension(d); }
 
+  // The entities drawn as others (composite.h).
+  void addBlockRecord(const dxf::BlockRecordData& d) override {
+    if (!d.handle.empty()) block_records_[d.handle] = d.name;
+  }
+  void addMultileader(const dxf::MultileaderData& d) override {
+    const auto it = d.has_block ? block_records_.find(d.block) : block_records_.end();
+    const std::vector<Part> parts =
+        MultileaderParts(d, it != block_records_.end() ? it->second : std::string());
+    // Its reference point: its content's, or its first leader's arrowhead.
+    double x = 0, y = 0;
+    if (!parts.empty() && !parts[0].points.empty())
+      std::tie(x, y) = parts[0].points[0];
+    else if (!parts.empty())
+      x = parts[0].x, y = parts[0].y;
+    Composite(kMultileader, x, y, parts);
+  }
+  void addTable(const dxf::TableData& d) override {
+    Part p;
+    p.kind = Part::kInsert;
+    p.x = d.x, p.y = d.y, p.text = d.block;
+    p.degrees = std::atan2(d.diry, d.dirx) * 180 / kPi;
+    Composite(kTable, d.x, d.y, d.block.empty() ? std::vector<Part>() : std::vector<Part>{p});
+  }
+  // Its texts are decoded before its symbols go in.
+  void addTolerance(const dxf::ToleranceData& d) override {
+    dxf::ToleranceData t = d;
+    if (const unsigned short* code_page = tables_.code_page())
+      t.text = FromCodePage(d.text, code_page);
+    const auto it = text_heights_.find(Upper(d.style));
+    const double h = it != text_heights_.end() ? it->second : 2.5;
+    const double scale = tables_.dim_scale(d.style);
+    decoded_ = true;
+    Composite(kTolerance, d.x, d.y, ToleranceParts(t, h * (scale > 0 ? scale : 1)));
+    decoded_ = false;
+  }
+
  private:
   // The box that the current entity extends: model space, or the block being defined; none
   // for an entity on a hidden layer, or when the parser's extent is not gathered.
@@ -539,7 +585,8 @@ class Reader : public dxf::Handler {
     if ((++out_.entities & 0x3fff) == 0 && progress) progress(out_.entities);
     std::string decoded;
     const unsigned short* code_page = tables_.code_page();
-    if (text != nullptr && code_page != nullptr && kind != kInsert && kind != kDimension)
+    if (text != nullptr && code_page != nullptr && kind != kInsert && kind != kDimension &&
+        !decoded_)
       text = &(decoded = FromCodePage(*text, code_page));
     return Put(kind, v1, v2, v3, v4, v5,
                kind == kInsert || kind == kDimension ? link : EntityLayerIndex(),
@@ -681,6 +728,80 @@ class Reader : public dxf::Handler {
     for (int i = 0; i < 4; ++i) ocs.ToWorld(d.x[i], d.y[i], d.z[i], &d.x[i], &d.y[i]);
     return d;
   }
+  // A composite entity: its head, then its parts, all of them or none, so that the head's
+  // count of parts is the list's.
+  void Composite(char kind, double x, double y, const std::vector<Part>& parts) {
+    ClosePoly();
+    for (const Part& p : parts) {
+      bool ok = InRange(p.x) && InRange(p.y) && InRange(p.height) && InRange(p.degrees) &&
+                InRange(p.width) && InRange(p.sx) && InRange(p.sy) && InRange(p.arrow);
+      for (const auto& [px, py] : p.points) ok = ok && InRange(px) && InRange(py);
+      if (!ok || !InRange(x) || !InRange(y)) return Skip();
+    }
+    paper_ = !in_block_ && attributes.isInPaperSpace();
+    if (paper_) {
+      ++out_.paper[KindName(kind, 0)];
+      return;
+    }
+    if (in_block_ && block_ < 0) return;
+    const unsigned char flags = (in_block_ ? kInBlock : 0) | (EntityLayer().hidden ? kHidden : 0);
+    if (Append(kind, 0, flags, x, y, double(parts.size()), 0, 0, EntityLayerIndex(), nullptr) < 0)
+      return;
+    const int own = attributes.color;
+    for (const Part& p : parts) {
+      attributes.color = p.colour >= 0 ? p.colour : own;
+      CompositePart(p);
+    }
+    ClosePoly();
+    attributes.color = own;
+  }
+  void CompositePart(const Part& p) {
+    switch (p.kind) {
+      case Part::kPolyline:
+        Poly(double(p.points.size()), p.closed ? kClosed : 0, 0, p.arrow);
+        for (const auto& [px, py] : p.points) Vertex(px, py, 0);
+        break;
+      case Part::kSpline:  // through its points
+        Poly(0, kSpline, 0, p.arrow);
+        spline_.Start(3);
+        for (const auto& [px, py] : p.points) spline_.Fit(px, py);
+        in_spline_ = true;
+        break;
+      case Part::kMText: {
+        const std::int32_t owner =
+            Entity(kMText, p.x, p.y, p.height, p.degrees, p.justification, 0, &p.text);
+        if (owner < 0) break;
+        Put(kMTextEnd, p.width, 0, 0, 0, 0, owner);
+        Extent().Add(p.x, p.y);
+        break;
+      }
+      case Part::kText: {
+        const std::int32_t owner =
+            Entity(kText, p.x, p.y, p.height, p.degrees, p.justification, 0, &p.text);
+        if (owner < 0) break;
+        Put(kTextEnd, p.x, p.y, 1, 0, 0, owner);
+        Extent().Add(p.x, p.y);
+        break;
+      }
+      case Part::kInsert: {
+        const std::int32_t b = BlockIndex(p.text);
+        const std::int32_t owner = Entity(kInsert, p.x, p.y, p.sx, p.sy, p.degrees, b, &p.text);
+        if (owner < 0) break;
+        ++inserts_of_[b];
+        Put(kInsertEnd, 1, 1, 0, 0, EntityLayerIndex(), owner);
+        Box& box = Extent();
+        auto it = Counts(box) ? boxes_.find(b) : boxes_.end();
+        if (it != boxes_.end())
+          box.Add(it->second.Inserted(base_[b].first, base_[b].second, p.x, p.y, p.sx, p.sy,
+                                      p.degrees));
+        break;
+      }
+    }
+  }
+  static std::string Upper(std::string s) {
+    for (char& c : s) c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    return s;
+  }
   void NotDrawn(const char* kind) { ++out_.skipped[kind]; }
   void Skip() { ++out_.left_out; }
 
@@ -716,6 +837,9 @@ class Reader : public dxf::Handler {
   const bool gather_;      // the parser's extent
   double last_x_ = 0, last_y_ = 0, last_bulge_ = 0, first_x_ = 0, first_y_ = 0;
   std::string mtext_;
+  std::map<std::string, std::string> block_records_;  // names by handle
+  std::map<std::string, double> text_heights_;        // DIMTXT of dimension styles, by name
+  bool decoded_ = false;                              // the texts in hand are UTF-8 already
   struct Head {
     bool pending = false;
     double count = 0;

@@ -39,7 +39,9 @@ KIND = {"LINE": "line", "ARC": "arc", "CIRCLE": "circle", "ELLIPSE": "ellipse",
         "LWPOLYLINE": "polyline", "POLYLINE": "polyline", "LEADER": "polyline",
         "SPLINE": "spline", "TEXT": "text", "ATTRIB": "text", "MTEXT": "mtext",
         "INSERT": "insert", "POINT": "point", "SOLID": "solid", "TRACE": "solid",
-        "3DFACE": "3dface", "HATCH": "hatch", "DIMENSION": "dimension"}
+        "3DFACE": "3dface", "HATCH": "hatch", "DIMENSION": "dimension",
+        "MULTILEADER": "multileader", "MLEADER": "multileader", "ACAD_TABLE": "table",
+        "TOLERANCE": "tolerance"}
 SKIPPED = {"IMAGE", "XLINE", "RAY"}  # read by dxflib, not drawn
 NO_EXTENT = {"XLINE", "RAY", "IMAGE"}
 
@@ -83,6 +85,46 @@ def decode_mtext_line(s):
     return s.replace("\\~", "\u00a0")
 
 
+def kind_of(e):
+    """A LEADER whose path is a spline is drawn as one."""
+    if e.dxftype() == "LEADER" and e.dxf.get("path_type", 0) == 1:
+        return "spline"
+    return KIND.get(e.dxftype())
+
+
+# The symbols dxfview draws for the GD&T font's letters in a TOLERANCE.
+GDT = {"a": "\u2220", "b": "\u22a5", "c": "\u23e5", "d": "\u25e0", "e": "\u25cb",
+       "f": "\u2225", "g": "/\u25cb/", "h": "\u2197", "i": "\u2261", "j": "\u2295",
+       "k": "\u25e0", "l": "(L)", "m": "(M)", "n": "\u2300", "p": "(P)", "r": "\u25ce",
+       "s": "(S)", "t": "\u2197\u2197", "u": "\u2014"}
+
+
+def tolerance_fields(content):
+    """Known difference: ezdxf 0.18 draws no TOLERANCE. Its fields, as the texts CAD draws in
+    its boxes: lines at ^J, fields at %%v, the GD&T font's letters as their symbols."""
+    fields = []
+    for row in re.split(r"\^J|\\P", content):
+        for field in re.split(r"%%[vV]", row):
+            field = re.sub(r"\{\\[Ff]gdt;([^}]*)\}",
+                           lambda m: "".join(GDT.get(c, c) for c in m.group(1)), field)
+            field = re.sub(r"\\[FfHhQqWwTtAaCcp][^;]*;", "", field).replace("{", "").replace(
+                "}", "")
+            if field.strip(" "):
+                fields.append(field)
+    return fields
+
+
+def multileader_text(e):
+    """A MULTILEADER's MTEXT content, as an MTEXT of it would read."""
+    import ezdxf
+    mtext = e.context.mtext if e.dxftype() in ("MULTILEADER", "MLEADER") else None
+    if mtext is None or not e.context.mtext.default_content:
+        return None
+    m = ezdxf.entities.MText.new(dxfattribs={})
+    m.text = mtext.default_content
+    return m
+
+
 def text_lines(e):
     import ezdxf
     if e.dxftype() == "MTEXT":
@@ -104,12 +146,16 @@ class Ezdxf:
         self.texts = []
 
     def visible(self, e):
-        return e.dxf.get("layer", "0").upper() not in self.hidden
+        try:
+            layer = e.dxf.get("layer", "0")
+        except Exception:  # an entity ezdxf keeps as its tags (ACAD_TABLE): its group 8
+            layer = e.xtags.get_subclass("AcDbEntity").get_first_value(8, "0")
+        return layer.upper() not in self.hidden
 
     def tally(self, entities, block, texts=True):
         t = {}
         for e in entities:
-            kinds = [KIND.get(e.dxftype())]
+            kinds = [kind_of(e)]
             if e.dxftype() == "INSERT":
                 kinds += ["text"] * len(e.attribs)
             for k in kinds:
@@ -120,6 +166,11 @@ class Ezdxf:
                     if te.dxftype() in ("TEXT", "MTEXT", "ATTRIB"):
                         kind = "mtext" if te.dxftype() == "MTEXT" else "text"
                         self.texts.append((kind, block, tuple(text_lines(te))))
+                if multileader_text(e) is not None:
+                    self.texts.append(("mtext", block, tuple(text_lines(multileader_text(e)))))
+                if e.dxftype() == "TOLERANCE":
+                    for field in tolerance_fields(e.dxf.get("content", "")):
+                        self.texts.append(("text", block, (field,)))
         return t
 
     def skipped(self, entities):
@@ -181,9 +232,31 @@ class Ezdxf:
                 box.add(c.x, c.y)
             elif t == "POINT":
                 box.add(e.dxf.location.x, e.dxf.location.y)
+            elif t == "LEADER" and e.dxf.get("path_type", 0) == 1:  # the curve through them
+                from ezdxf.math import fit_points_to_cad_cv
+                curve = fit_points_to_cad_cv([(v[0], v[1]) for v in e.vertices])
+                for v in curve.approximate(256):
+                    box.add(v.x, v.y)
             elif t == "LEADER":
                 for v in e.vertices:  # tuples, as ezdxf 0.18 reads them
                     box.add(v[0], v[1])
+            elif t in ("MULTILEADER", "MLEADER"):
+                # Its lines and content, as ezdxf renders them, but its arrowheads (which the
+                # extent leaves out) and from the tips they start at.
+                for v in e.virtual_entities():
+                    if v.dxftype() == "INSERT" and v.dxf.name.startswith("_"):
+                        continue
+                    box.add_box(self.entity_box(v, stack))
+                for leader in e.context.leaders:
+                    for line in leader.lines:
+                        for v in line.vertices[:1]:
+                            box.add(v.x, v.y)
+            elif t == "ACAD_TABLE":  # its block, at its point
+                tags = e.xtags.get_subclass("AcDbBlockReference")
+                inner = self.block_box(tags.get_first_value(2, ""), stack)
+                x, y = tags.get_first_value(10, (0, 0, 0))[:2]
+                if not inner.empty():
+                    box.add(inner.x0 + x, inner.y0 + y), box.add(inner.x1 + x, inner.y1 + y)
             elif t == "POLYLINE" and (e.is_polygon_mesh or e.is_poly_face_mesh):
                 for v in e.vertices:
                     if not v.is_face_record:
@@ -328,6 +401,11 @@ def draw_ezdxf(doc, facts, window, png, width, height):
             e.dxf.text = decode_mtext_line(e.dxf.text)
         elif e.dxftype() == "MTEXT":
             e.text = decode_mtext_line(e.text)
+    # Known difference: ezdxf 0.18 draws a MULTILEADER only from its proxy graphics, which it
+    # does not write; it is drawn as ezdxf's renderer makes it.
+    for layout in [doc.modelspace()] + list(doc.blocks):
+        for e in list(layout.query("MULTILEADER MLEADER")):
+            e.explode()
     dpi = 100
     fig = plt.figure(figsize=(width / dpi, height / dpi), dpi=dpi)
     ax = fig.add_axes([0, 0, 1, 1])

@@ -53,13 +53,14 @@ struct StyleData {  // 2, 70, 40 fixed height, 41 width factor, 50 oblique, 3 fo
   int flags = 0;
   double height = 0, width = 1, oblique = 0;
 };
-struct BlockRecordData {  // 2
-  std::string name;
+struct BlockRecordData {  // 2, 5 its handle
+  std::string name, handle;
 };
-struct DimStyleData {  // 2, 40 DIMSCALE, 41 DIMASZ
+struct DimStyleData {  // 2, 40 DIMSCALE, 41 DIMASZ, 140 DIMTXT (0: not given)
   std::string name;
   double scale = 1, arrow_size = 0.18;
   bool has_scale = false, has_arrow_size = false;
+  double text_height = 0;
 };
 struct BlockData {  // 2, 70, 10/20/30 base point
   std::string name;
@@ -186,6 +187,16 @@ struct HatchEdgeData {
   double startTangentX = 0, startTangentY = 0, endTangentX = 0, endTangentY = 0;
 };
 struct ImageData {};
+// ACAD_TABLE: 2 its anonymous block (*T), 10/20 where it is inserted, 11/21 its direction.
+struct TableData {
+  std::string block;
+  double x = 0, y = 0, dirx = 1, diry = 0;
+};
+// TOLERANCE: 1 its feature control frame, 3 its dimension style, 10/20/30, 11/21/31 direction.
+struct ToleranceData {
+  std::string text, style;
+  double x = 0, y = 0, z = 0, dirx = 1, diry = 0;
+};
 
 }  // namespace dxf
 }  // namespace dxfview

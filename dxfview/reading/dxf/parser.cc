@@ -60,6 +60,10 @@ Parser::Kind Parser::KindOf(std::string_view n) {
       {"STYLE", kStyle},
       {"BLOCK_RECORD", kBlockRecord},
       {"DIMSTYLE", kDimStyle},
+      {"MULTILEADER", kMultileader},
+      {"MLEADER", kMultileader},
+      {"ACAD_TABLE", kTable},
+      {"TOLERANCE", kTolerance},
   };
   // Most objects are of a few kinds: their first letters decide before any comparison.
   for (const Name& k : kNames)
@@ -148,6 +152,12 @@ void Parser::Take(const Pair& p) {
       break;
     case kLtype:
       if (c == 49) dashes_.push_back(p.real);
+      break;
+    case kMultileader:
+      multileader_.Take(p);
+      break;
+    case kBlockRecord:
+      if (c == 5) handle_.assign(p.text.data(), p.text.size());
       break;
     default:
       break;
@@ -320,6 +330,8 @@ void Parser::Finish() {
   vertices_.clear(), widths_.clear(), control_.clear(), fit_.clear();
   knots_.clear(), weights_.clear(), dashes_.clear(), chunks_.clear();
   first_name_.clear();
+  if (kind_ == kMultileader) multileader_.Clear();
+  handle_.clear();
   xdata_arrow_ = 0;
   first_loop_ = true;
   seeds_ = false;
@@ -365,10 +377,11 @@ void Parser::Dispatch() {
       break;
     }
     case kBlockRecord:
-      if (g.has(2)) h_.addBlockRecord(BlockRecordData{g.String(2, "")});
+      if (g.has(2)) h_.addBlockRecord(BlockRecordData{g.String(2, ""), handle_});
       break;
     case kDimStyle: {
-      DimStyleData d{g.String(2, ""), g.Real(40, 1), g.Real(41, 0.18), g.has(40), g.has(41)};
+      DimStyleData d{g.String(2, ""), g.Real(40, 1), g.Real(41, 0.18),
+                     g.has(40),       g.has(41),     g.Real(140, 0)};
       if (!d.name.empty()) h_.addDimStyle(d);
       break;
     }
@@ -523,6 +536,16 @@ void Parser::Dispatch() {
     }
     case kSeqEnd:
       h_.endSequence();
+      break;
+    case kMultileader:
+      h_.addMultileader(multileader_.data());
+      break;
+    case kTable:  // its first 10 is its own: cells come after
+      h_.addTable(TableData{first_name_, g.value(10), g.value(20), g.value(11, 1), g.value(21)});
+      break;
+    case kTolerance:
+      h_.addTolerance(ToleranceData{g.String(1, ""), g.String(3, ""), g.Real(10, 0), g.Real(20, 0),
+                                    g.Real(30, 0), g.Real(11, 1), g.Real(21, 0)});
       break;
     case kOther:
       break;

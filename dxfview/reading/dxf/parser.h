@@ -23,6 +23,7 @@
 
 #include "reading/dxf/entities.h"
 #include "reading/dxf/groups.h"
+#include "reading/dxf/multileader.h"
 #include "reading/dxf/tokenizer.h"
 
 namespace dxfview {
@@ -89,6 +90,9 @@ class Handler {
   virtual void addHatchLoop(const HatchLoopData&) {}
   virtual void addHatchEdge(const HatchEdgeData&) {}
   virtual void addImage(const ImageData&) {}
+  virtual void addMultileader(const MultileaderData&) {}
+  virtual void addTable(const TableData&) {}
+  virtual void addTolerance(const ToleranceData&) {}
   virtual void endEntity() {}
   virtual void endSequence() {}
   // An object not handed over: kind at line holds text at bad_line where a number belongs.
@@ -141,6 +145,9 @@ class Parser {
     kSolid,
     kFace,
     kSeqEnd,
+    kMultileader,
+    kTable,
+    kTolerance,
   };
   static Kind KindOf(std::string_view name);
   void Begin(const Pair& p);
@@ -181,6 +188,8 @@ class Parser {
   HatchEdgeData edge_;
   bool first_loop_ = true;
   bool seeds_ = false;  // past a hatch's 98: its seed points
+  MultileaderGroups multileader_;
+  std::string handle_;  // a block record's
 };
 
 }  // namespace dxf
