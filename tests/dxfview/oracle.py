@@ -39,8 +39,12 @@ KIND = {"LINE": "line", "ARC": "arc", "CIRCLE": "circle", "ELLIPSE": "ellipse",
         "LWPOLYLINE": "polyline", "POLYLINE": "polyline", "LEADER": "polyline",
         "SPLINE": "spline", "TEXT": "text", "ATTRIB": "text", "MTEXT": "mtext",
         "INSERT": "insert", "POINT": "point", "SOLID": "solid", "TRACE": "solid",
-        "3DFACE": "3dface", "HATCH": "hatch", "DIMENSION": "dimension"}
-SKIPPED = {"IMAGE", "XLINE", "RAY"}  # read by dxflib, not drawn
+        "3DFACE": "3dface", "HATCH": "hatch", "DIMENSION": "dimension",
+        "MLINE": "mline", "MESH": "mesh", "WIPEOUT": "wipeout", "ACAD_PROXY_ENTITY": "proxy"}
+SKIPPED = {"IMAGE", "XLINE", "RAY"}  # read, not drawn
+# Every other kind but these is counted as skipped: an ATTDEF is drawn through its ATTRIBs.
+NOT_SKIPPED = {"ATTDEF"}
+PROXY_DRAWN = {"LINE", "ARC", "CIRCLE", "POLYLINE", "LWPOLYLINE", "HATCH"}
 NO_EXTENT = {"XLINE", "RAY", "IMAGE"}
 
 
@@ -109,7 +113,7 @@ class Ezdxf:
     def tally(self, entities, block, texts=True):
         t = {}
         for e in entities:
-            kinds = [KIND.get(e.dxftype())]
+            kinds = [KIND.get(e.dxftype()) if not self.skips(e) else None]
             if e.dxftype() == "INSERT":
                 kinds += ["text"] * len(e.attribs)
             for k in kinds:
@@ -122,10 +126,24 @@ class Ezdxf:
                         self.texts.append((kind, block, tuple(text_lines(te))))
         return t
 
+    def skips(self, e):
+        """dxfview draws neither these kinds nor a proxy without the graphics it reads."""
+        t = e.dxftype()
+        if t == "ACAD_PROXY_ENTITY":
+            return not self.proxy_parts(e)
+        return t in SKIPPED or (t not in KIND and t not in NOT_SKIPPED)
+
+    @staticmethod
+    def proxy_parts(e):
+        try:
+            return [v for v in e.virtual_entities() if v.dxftype() in PROXY_DRAWN]
+        except Exception:  # no graphics, or graphics ezdxf cannot read
+            return []
+
     def skipped(self, entities):
         s = {}
         for e in entities:
-            if e.dxftype() in SKIPPED:
+            if self.skips(e):
                 s[e.dxftype()] = s.get(e.dxftype(), 0) + 1
         return s
 
@@ -184,6 +202,17 @@ class Ezdxf:
             elif t == "LEADER":
                 for v in e.vertices:  # tuples, as ezdxf 0.18 reads them
                     box.add(v[0], v[1])
+            elif t in ("MLINE", "ACAD_PROXY_ENTITY"):  # what they are drawn as
+                parts = e.virtual_entities() if t == "MLINE" else self.proxy_parts(e)
+                for v in parts:
+                    box.add_box(self.entity_box(v, stack))
+            elif t == "MESH":  # the vertices of its faces
+                for face in e.faces:
+                    for i in face:
+                        box.add(e.vertices[i][0], e.vertices[i][1])
+            elif t == "WIPEOUT":
+                for v in e.boundary_path_wcs():
+                    box.add(v.x, v.y)
             elif t == "POLYLINE" and (e.is_polygon_mesh or e.is_poly_face_mesh):
                 for v in e.vertices:
                     if not v.is_face_record:

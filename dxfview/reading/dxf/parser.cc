@@ -60,6 +60,10 @@ Parser::Kind Parser::KindOf(std::string_view n) {
       {"STYLE", kStyle},
       {"BLOCK_RECORD", kBlockRecord},
       {"DIMSTYLE", kDimStyle},
+      {"MLINE", kOrdered},
+      {"MESH", kOrdered},
+      {"WIPEOUT", kOrdered},
+      {"ACAD_PROXY_ENTITY", kOrdered},
   };
   // Most objects are of a few kinds: their first letters decide before any comparison.
   for (const Name& k : kNames)
@@ -148,6 +152,9 @@ void Parser::Take(const Pair& p) {
       break;
     case kLtype:
       if (c == 49) dashes_.push_back(p.real);
+      break;
+    case kOrdered:
+      raw_.Take(p, t_.binary());
       break;
     default:
       break;
@@ -324,6 +331,7 @@ void Parser::Finish() {
   first_loop_ = true;
   seeds_ = false;
   edge_ = HatchEdgeData();
+  raw_.Clear();
 }
 
 void Parser::Dispatch() {
@@ -524,7 +532,15 @@ void Parser::Dispatch() {
     case kSeqEnd:
       h_.endSequence();
       break;
+    case kOrdered:
+      h_.addOrdered(name_, raw_);
+      break;
     case kOther:
+      // What is not read is counted, never silently absent: an ATTDEF is drawn through the
+      // ATTRIBs of its inserts.
+      if ((section_ == "ENTITIES" || section_ == "BLOCKS") && name_ != "SECTION" &&
+          name_ != "ENDSEC" && name_ != "EOF" && name_ != "ATTDEF")
+        h_.addUnread(name_);
       break;
   }
 }

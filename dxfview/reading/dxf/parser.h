@@ -23,6 +23,7 @@
 
 #include "reading/dxf/entities.h"
 #include "reading/dxf/groups.h"
+#include "reading/dxf/raw.h"
 #include "reading/dxf/tokenizer.h"
 
 namespace dxfview {
@@ -91,6 +92,10 @@ class Handler {
   virtual void addImage(const ImageData&) {}
   virtual void endEntity() {}
   virtual void endSequence() {}
+  // An MLINE, MESH, WIPEOUT or ACAD_PROXY_ENTITY (kind), with its groups in their order.
+  virtual void addOrdered(const std::string& /*kind*/, const RawGroups&) {}
+  // An object of the ENTITIES or BLOCKS section of a kind not read here.
+  virtual void addUnread(const std::string& /*kind*/) {}
   // An object not handed over: kind at line holds text at bad_line where a number belongs.
   virtual void leftOut(const std::string& /*kind*/, long /*line*/, long /*bad_line*/,
                        std::string_view /*text*/) {}
@@ -141,6 +146,7 @@ class Parser {
     kSolid,
     kFace,
     kSeqEnd,
+    kOrdered,  // an entity whose groups are handed over in their order
   };
   static Kind KindOf(std::string_view name);
   void Begin(const Pair& p);
@@ -181,6 +187,7 @@ class Parser {
   HatchEdgeData edge_;
   bool first_loop_ = true;
   bool seeds_ = false;  // past a hatch's 98: its seed points
+  RawGroups raw_;       // a kOrdered entity's groups
 };
 
 }  // namespace dxf
