@@ -593,6 +593,14 @@ void Drawer::Dash(double length) {
 void Drawer::Edge(const ENTITA& g) {
   if (!in_poly_) return;
   mesh_ = true;
+  // An edge of a colour of its own (an MLINE's element, a proxy's piece) ends the path of the
+  // colour before it.
+  const unsigned char by_layer = Flags(g) & kByLayer;
+  if (g.Ch3 != poly_.Ch3 || by_layer != (Flags(poly_) & kByLayer)) {
+    if (!path_.empty()) draw_->Path(path_, PaintOf(poly_), 0);
+    path_.clear();
+    poly_.Ch3 = g.Ch3, poly_.Ch4 = char((Flags(poly_) & ~kByLayer) | by_layer);
+  }
   Box b;
   b.Add(g.Val1, g.Val2);
   const Segment l = To(g.Val1, g.Val2, g.Val3, g.Val4, g.Val5, &b);  // bulged: an arc's piece

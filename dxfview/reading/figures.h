@@ -5,7 +5,11 @@
 #ifndef DXFVIEW_READING_FIGURES_H_
 #define DXFVIEW_READING_FIGURES_H_
 
+#include <displist/displist.h>
+
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,11 +22,34 @@ constexpr std::size_t kMaxFigureEdges = std::size_t(1) << 20;
 
 struct FigureEdge {
   double x0, y0, x1, y1, bulge;
+  int colour = -1;  // ACI 0-256 of its own, or -1: the entity's
 };
 
-// An MLINE: each element's line through the vertices, at its offset along each vertex's miter
-// (reading/mline.cc).
-void MLineEdges(const dxf::RawGroups& g, std::vector<FigureEdge>* out);
+// An MLINE: each element's line through the vertices, at its offset along each vertex's miter,
+// element after element (reading/mline.cc). Gives its elements' number.
+long MLineEdges(const dxf::RawGroups& g, std::vector<FigureEdge>* out);
+
+// The colours of an MLINE's elements are its style's, which a drawing holds in its OBJECTS
+// section, after the entities: the MLINEs' edges are given them once the drawing is read.
+class MLineColours {
+ public:
+  void Style(const dxf::RawGroups& g);  // an MLINESTYLE
+  // The MLINE whose head is record head, of style (its handle, else its name), its edges
+  // element after element.
+  void Use(std::int32_t head, const dxf::RawGroups& g, long elements, long edges);
+  // Colours the edges of the MLINEs whose style is known: a walk of the list, only when one has
+  // elements of a colour.
+  void Apply(DISPLIST& list) const;
+
+ private:
+  struct Use_ {
+    std::int32_t head;
+    std::string handle, name;
+    long elements, edges;
+  };
+  std::map<std::string, std::vector<int>> styles_;  // by handle and by name: its elements'
+  std::vector<Use_> uses_;
+};
 // A MESH: the edges of its faces, each once (reading/mesh_entity.cc).
 void MeshEntityEdges(const dxf::RawGroups& g, std::vector<FigureEdge>* out);
 // A WIPEOUT: its clip boundary in the world (reading/wipeout.cc).

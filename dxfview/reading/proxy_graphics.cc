@@ -2,9 +2,8 @@
 // and its number of commands), then commands, each its size in bytes (with its own 8), its type
 // and its data, little-endian. Read here: circles (2), arcs (4), polylines (6), polygons (7),
 // polylines with a normal (32), and the transformations that place them (29 pushes a 4x4
-// matrix, 31 pops it); the rest (texts, meshes, shells, attributes such as colour) is passed
-// over, and the entity is drawn in its own colour. A command that does not fit the stream ends
-// it there.
+// matrix, 31 pops it) and the colour of what follows (14); the rest (texts, meshes, shells,
+// other attributes) is passed over. A command that does not fit the stream ends it there.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -103,6 +102,11 @@ class Proxy {
       case 31:
         if (stack_.size() > 1) stack_.pop_back();
         break;
+      case 14: {  // the colour of what follows (ACI; beyond 256, by layer)
+        const std::uint32_t c = s.Long();
+        if (s.ok) colour_ = c <= 256 ? int(c) : 256;
+        break;
+      }
       default:
         break;
     }
@@ -111,7 +115,7 @@ class Proxy {
  private:
   const Matrix& top() const { return stack_.back(); }
   void Edge(double x0, double y0, double x1, double y1, double bulge) {
-    if (out_->size() < kMaxFigureEdges) out_->push_back(FigureEdge{x0, y0, x1, y1, bulge});
+    if (out_->size() < kMaxFigureEdges) out_->push_back(FigureEdge{x0, y0, x1, y1, bulge, colour_});
   }
   // From angle a0 through sweep (counter-clockwise when positive), in pieces of at most half a
   // turn, each a bulge; a full turn or more is a circle.
@@ -132,6 +136,7 @@ class Proxy {
 
   std::vector<FigureEdge>* out_;
   std::vector<Matrix> stack_;
+  int colour_ = -1;  // the entity's own, until the stream sets one
 };
 
 }  // namespace

@@ -574,6 +574,7 @@ class Reader : public dxf::Handler {
   }
 
  public:
+  void ColourMLines() { mline_colours_.Apply(list_); }
   void CountMissingBlocks() {
     for (const auto& [block, n] : inserts_of_)
       if (!defined_.count(block)) out_.missing_blocks += n;
@@ -655,6 +656,7 @@ class Reader : public dxf::Handler {
   // An MLINE, a MESH or a proxy's graphics: a head, then its edges; a WIPEOUT: a polygon
   // filled in the background. A proxy whose graphics give nothing drawn is not drawn.
   void Figure(const std::string& kind, const dxf::RawGroups& g) {
+    if (kind == "MLINESTYLE") return mline_colours_.Style(g);
     if (kind == "WIPEOUT") {
       std::vector<std::pair<double, double>> p;
       WipeoutBoundary(g, &p);
@@ -668,22 +670,30 @@ class Reader : public dxf::Handler {
     }
     const char head = kind == "MLINE" ? kMLine : kind == "MESH" ? kMesh : kProxy;
     std::vector<FigureEdge> edges;
-    if (head == kMLine) MLineEdges(g, &edges);
+    long elements = 0;
+    if (head == kMLine) elements = MLineEdges(g, &edges);
     if (head == kMesh) MeshEntityEdges(g, &edges);
     if (head == kProxy) ProxyEdges(g.binary(), &edges);
     if (head == kProxy && edges.empty()) return NotDrawn("ACAD_PROXY_ENTITY");
     poly_ = Entity(head, 0, 0, 0, 0, 0);
     if (poly_ < 0) return;
     Box& box = Extent();
+    bool whole = true;
     for (const FigureEdge& e : edges) {
-      if (Append(kEdge, poly_colour_, poly_flags_, e.x0, e.y0, e.x1, e.y1, e.bulge, poly_,
-                 nullptr) < 0) {
+      // An edge of a colour of its own (ACI; 256 by layer).
+      const bool own = e.colour >= 0 && e.colour <= 256;
+      const char colour = own ? char(e.colour == 256 ? 0 : e.colour) : poly_colour_;
+      const unsigned char flags =
+          !own ? poly_flags_ : (poly_flags_ & ~kByLayer) | (e.colour == 256 ? kByLayer : 0);
+      if (Append(kEdge, colour, flags, e.x0, e.y0, e.x1, e.y1, e.bulge, poly_, nullptr) < 0) {
         Skip();
+        whole = false;
         continue;
       }
       if (e.bulge != 0 && Counts(box)) box.AddBulge(e.x0, e.y0, e.x1, e.y1, e.bulge);
       box.Add(e.x0, e.y0), box.Add(e.x1, e.y1);
     }
+    if (head == kMLine && whole) mline_colours_.Use(poly_, g, elements, long(edges.size()));
   }
   // A point of a hatch's boundary: a new loop, or a piece to it.
   void HatchTo(double x, double y, double bulge, bool start) {
@@ -765,6 +775,7 @@ class Reader : public dxf::Handler {
     double width = 0;
     dxf::Attributes attributes;
   } head_;
+  MLineColours mline_colours_;
   long layer_serial_ = -1;  // the attributes' whose layer entity_layer_ is
   std::int32_t entity_layer_ = 0;
 };
@@ -785,6 +796,7 @@ ReadResult ReadDxf(dxf::Tokenizer& tokens, DISPLIST& list,
     problem = parser.Problem();
     reader.ClosePoly();
     reader.CountMissingBlocks();
+    reader.ColourMLines();
     out.appended_extent = reader.appended.Finish(&out.appended_bounds);
     out.appended_entities = reader.appended.entities();
     out.appended_known = !reader.text_cut_;

@@ -114,6 +114,41 @@ TEST(Figures, WipeoutIsFilledInTheBackground) {
   EXPECT_LT(line, wipe);  // drawn over the line
 }
 
+// Element colours come from the MLINE's style, found after the entities by its handle; a proxy's
+// from its stream.
+TEST(Figures, EdgesOfColoursOfTheirOwn) {
+  const std::string mline =
+      "0\nMLINE\n8\n0\n62\n6\n2\nWALL\n340\nA1\n73\n2\n11\n0\n21\n0\n13\n0\n23\n1\n11\n10\n21\n"
+      "0\n13\n0\n23\n1\n";
+  const std::string objects =
+      "0\nENDSEC\n0\nSECTION\n2\nOBJECTS\n0\nMLINESTYLE\n5\nA1\n2\nOTHER\n62\n4\n71\n2\n49\n0."
+      "5\n62\n1\n"
+      "6\nBYLAYER\n49\n-0.5\n62\n256\n6\nBYLAYER\n";
+  Read d(mline + objects);
+  const std::vector<ENTITA> edges = d.Of(kEdge);
+  ASSERT_EQ(edges.size(), 2u);
+  EXPECT_EQ(edges[0].Ch3, 1);
+  EXPECT_FALSE(Flags(edges[0]) & kByLayer);
+  EXPECT_TRUE(Flags(edges[1]) & kByLayer);
+  // A style of no such handle leaves the MLINE's own colour.
+  Read none(mline);
+  ASSERT_EQ(none.Of(kEdge).size(), 2u);
+  EXPECT_EQ(none.Of(kEdge)[0].Ch3, 6);
+  EXPECT_EQ(none.Of(kEdge)[1].Ch3, 6);
+
+  std::string colour(8, '\0');
+  const std::uint32_t size = 12, type = 14, red = 1;
+  std::memcpy(&colour[0], &size, 4), std::memcpy(&colour[4], &type, 4);
+  colour.append(reinterpret_cast<const char*>(&red), 4);
+  Read p(Proxy(
+      Command(6, {0, 0, 0, 1, 0, 0}, 2, true) + colour + Command(6, {0, 1, 0, 1, 1, 0}, 2, true),
+      3));
+  ASSERT_EQ(p.Of(kEdge).size(), 2u);
+  EXPECT_EQ(p.Of(kEdge)[0].Ch3, 0);
+  EXPECT_EQ(p.Of(kEdge)[1].Ch3, 1);
+  EXPECT_NE(p.Svg().find("#ff0000"), std::string::npos);
+}
+
 // Counts and sizes of the file's own that would ask for more than it holds, or point outside
 // it: read within bounds, drawing what is there.
 TEST(Figures, CraftedDataIsBounded) {

@@ -64,6 +64,7 @@ Parser::Kind Parser::KindOf(std::string_view n) {
       {"MESH", kOrdered},
       {"WIPEOUT", kOrdered},
       {"ACAD_PROXY_ENTITY", kOrdered},
+      {"MLINESTYLE", kOrdered},
   };
   // Most objects are of a few kinds: their first letters decide before any comparison.
   for (const Name& k : kNames)

@@ -92,7 +92,8 @@ class Handler {
   virtual void addImage(const ImageData&) {}
   virtual void endEntity() {}
   virtual void endSequence() {}
-  // An MLINE, MESH, WIPEOUT or ACAD_PROXY_ENTITY (kind), with its groups in their order.
+  // An MLINE, MESH, WIPEOUT or ACAD_PROXY_ENTITY (kind), or an MLINESTYLE object, with its
+  // groups in their order.
   virtual void addOrdered(const std::string& /*kind*/, const RawGroups&) {}
   // An object of the ENTITIES or BLOCKS section of a kind not read here.
   virtual void addUnread(const std::string& /*kind*/) {}

@@ -26,12 +26,15 @@ class RawGroups {
 
   void Clear() {
     items_.clear(), binary_.clear();
+    for (std::string& t : texts_) t.clear();
     cut_ = false;
   }
   // binary_file: a binary DXF's 310 groups are their bytes, an ASCII one's their hex digits.
   void Take(const Pair& p, bool binary_file) {
     if (p.code == 310) return Chunk(p.text, binary_file);
     if (p.code >= 1000) return;  // extended data is not the object's own
+    const int slot = TextSlot(p.code);
+    if (slot >= 0 && texts_[slot].empty()) texts_[slot].assign(p.text.data(), p.text.size());
     if (items_.size() >= kMaxPairs) {
       cut_ = true;
       return;
@@ -43,8 +46,15 @@ class RawGroups {
   // The 310 chunks as one string of bytes.
   const std::string& binary() const { return binary_; }
   bool cut() const { return cut_; }
+  // The first name (2), handle (5) or reference (340), or empty.
+  const std::string& Text(int code) const {
+    static const std::string kNone;
+    const int slot = TextSlot(code);
+    return slot >= 0 ? texts_[slot] : kNone;
+  }
 
  private:
+  static int TextSlot(int code) { return code == 2 ? 0 : code == 5 ? 1 : code == 340 ? 2 : -1; }
   void Chunk(std::string_view text, bool binary_file) {
     if (binary_.size() + text.size() > kMaxBinary) {
       cut_ = true;
@@ -69,6 +79,7 @@ class RawGroups {
 
   std::vector<Item> items_;
   std::string binary_;
+  std::string texts_[3];
   bool cut_ = false;
 };
 
