@@ -21,6 +21,9 @@ below where it arises:
  - ezdxf 0.18's complex-MTEXT renderer crashes on some texts: MTEXT is drawn in its simple mode.
  - ATTDEFs are not counted: dxflib does not hand them over, and an insert shows its ATTRIBs.
  - XLINE, RAY and IMAGE are left out of the extent: lines without end, and a picture's frame.
+ - every kind that neither side draws (3DSOLID, REGION, BODY, ...) is counted as skipped; an
+   ACAD_PROXY_ENTITY counts as drawn when its graphics give a line, arc, circle or polyline,
+   the pieces dxfview reads of them, and is skipped otherwise.
  - a text counts in the extent by its anchor (aligned and fit: both points), as dxfview's
    extent is defined.
 """
