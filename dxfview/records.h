@@ -55,7 +55,8 @@ enum Kind : char {
   kWipeout = 'W',       // 1 (as a solid kHatch), filled in the background; then kHatchPath
 };
 
-// The heads drawn as a mesh is: their kEdge records, in the head's colour and pen.
+// The heads drawn as a mesh is: their kEdge records, in the head's pen, each in its own colour
+// (the head's, but for an MLINE's elements and a proxy's pieces after a colour of the stream).
 inline bool EdgesHead(char kind) {
   return kind == kMLine || kind == kMesh || kind == kProxy;
 }
