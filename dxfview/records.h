@@ -26,7 +26,8 @@ enum Kind : char {
   kPoly = 'P',        // vertex-count width arrow (a leader's arrowhead size; 0: none); then
                       // that many kVertex
   kVertex = 'V',      // x y bulge
-  kEdge = 'g',        // x0 y0 x1 y1: an edge of a mesh, which has these instead of vertices
+  kEdge = 'g',        // x0 y0 x1 y1 bulge: an edge of a mesh (or of a head drawn as edges,
+                      // EdgesHead), which has these instead of vertices
   kText = 'T',        // x y height degrees justification (h + 8*v); text; then
   kTextEnd = 't',     // first-x first-y (the other end of an aligned or fit text) width-factor
                       // generation-flags (2 backwards, 4 upside down)
@@ -52,8 +53,18 @@ enum Kind : char {
   // their continuations) are what it is drawn with (composite.h).
   kMultileader = 'Q',
   kTable = 'K',
-  kTolerance = 'W',
+  kTolerance = 'Z',
+  kMLine = 'U',         // 0 0 0 0 0 (as kPoly's head of no vertices); then its elements' kEdge
+  kMesh = 'G',          // the same; then its faces' kEdge
+  kProxy = 'X',         // the same; then the kEdge of its graphics' lines, arcs and circles
+  kWipeout = 'W',       // 1 (as a solid kHatch), filled in the background; then kHatchPath
 };
+
+// The heads drawn as a mesh is: their kEdge records, in the head's pen, each in its own colour
+// (the head's, but for an MLINE's elements and a proxy's pieces after a colour of the stream).
+inline bool EdgesHead(char kind) {
+  return kind == kMLine || kind == kMesh || kind == kProxy;
+}
 
 enum Flag : unsigned char {
   kInBlock = 1,   // part of a block definition, drawn only through inserts
@@ -115,6 +126,14 @@ inline const char* KindName(char kind, unsigned char flags) {
       return "table";
     case kTolerance:
       return "tolerance";
+    case kMLine:
+      return "mline";
+    case kMesh:
+      return "mesh";
+    case kProxy:
+      return "proxy";
+    case kWipeout:
+      return "wipeout";
     default:
       return nullptr;
   }

@@ -5,6 +5,7 @@ set(dxfview_core_sources
     reading/reader.cc reading/tables.cc reading/codepage.cc reading/sample.cc
     reading/multileader.cc reading/tolerance.cc
     reading/dxf/tokenizer.cc reading/dxf/parser.cc reading/dxf/multileader.cc
+    reading/mline.cc reading/mesh_entity.cc reading/wipeout.cc reading/proxy_graphics.cc
     frontend/walks.cc frontend/extent.cc frontend/draw.cc frontend/layout.cc frontend/text.cc
     frontend/font.cc frontend/colours.cc frontend/geometry.cc frontend/ocs.cc frontend/mesh.cc
     frontend/spline.cc

@@ -152,6 +152,9 @@ void Drawer::Record(const ENTITA& e, const char* text) {
       break;
     }
     case kPoly:
+    case kMLine:
+    case kMesh:
+    case kProxy:
       poly_ = e;
       path_.clear();
       arrow_ready_ = false;
@@ -168,6 +171,7 @@ void Drawer::Record(const ENTITA& e, const char* text) {
       Edge(e);
       break;
     case kHatch:
+    case kWipeout:
       FlushHatch();
       hatch_ = e;
       hatch_path_.clear();
@@ -591,11 +595,20 @@ void Drawer::Dash(double length) {
 void Drawer::Edge(const ENTITA& g) {
   if (!in_poly_) return;
   mesh_ = true;
+  // An edge of a colour of its own (an MLINE's element, a proxy's piece) ends the path of the
+  // colour before it.
+  const unsigned char by_layer = Flags(g) & kByLayer;
+  if (g.Ch3 != poly_.Ch3 || by_layer != (Flags(poly_) & kByLayer)) {
+    if (!path_.empty()) draw_->Path(path_, PaintOf(poly_), 0);
+    path_.clear();
+    poly_.Ch3 = g.Ch3, poly_.Ch4 = char((Flags(poly_) & ~kByLayer) | by_layer);
+  }
   Box b;
-  b.Add(g.Val1, g.Val2), b.Add(g.Val3, g.Val4);
+  b.Add(g.Val1, g.Val2);
+  const Segment l = To(g.Val1, g.Val2, g.Val3, g.Val4, g.Val5, &b);  // bulged: an arc's piece
   if (Outside(poly_, b)) return;
-  Segment m{Segment::kMove}, l{Segment::kLine};
-  m.x = g.Val1, m.y = g.Val2, l.x = g.Val3, l.y = g.Val4;
+  Segment m{Segment::kMove};
+  m.x = g.Val1, m.y = g.Val2;
   path_.push_back(m), path_.push_back(l);
   if (++edges_ % 1000 == 0) {
     draw_->Path(path_, PaintOf(poly_), 0);
@@ -669,7 +682,12 @@ void Drawer::FlushHatch() {
   hatch_path_.push_back(Segment{Segment::kClose});
   ENTITA style = hatch_;
   if (hatch_selected_) style.Ch4 = char(Flags(style) | kSelected);
-  if (hatch_.Val1 != 0)
+  if (hatch_.Ch1 == kWipeout) {  // what it covers, drawn before it, is hidden
+    Paint background;
+    background.rgb = "#ffffff";
+    background.selected = (Flags(style) & kSelected) != 0;
+    draw_->Fill(hatch_path_, background);
+  } else if (hatch_.Val1 != 0)
     draw_->Fill(hatch_path_, PaintOf(style));
   else
     draw_->Path(hatch_path_, PaintOf(style), 0);

@@ -63,12 +63,14 @@ void RecordsExtent::Add(const ENTITA& e, const char* text) {
       box.AddEllipse(head_.Val1, head_.Val2, head_.Val3, head_.Val4, head_.Val5, e.Val1, e.Val2);
       break;
     case kEdge:
+      if (e.Val5 != 0) box.AddBulge(e.Val1, e.Val2, e.Val3, e.Val4, e.Val5);
       box.Add(e.Val1, e.Val2), box.Add(e.Val3, e.Val4);
       break;
     case kHatch:  // its boundary follows
     case kMultileader:  // its parts follow
     case kTable:
     case kTolerance:
+    case kWipeout:
     case kLinetype:
     case kLinetypeDash:
       break;
@@ -91,6 +93,9 @@ void RecordsExtent::Add(const ENTITA& e, const char* text) {
       box.Add(e.Val1, e.Val2), box.Add(e.Val3, e.Val4);
       break;
     case kPoly:
+    case kMLine:
+    case kMesh:
+    case kProxy:
       head_ = e;  // a leader's arrowhead goes into the bounds
       have_last_ = false;
       closed_ = (Flags(e) & kClosed) != 0;

@@ -45,7 +45,8 @@ Counts Select(DISPLIST& list, const Box& window, const Progress& progress) {
       return;
     }
     head_selected = false;
-    if (k == kPoly || k == kHatch || Composite(k)) return;  // a composite's parts are selected
+    // A composite's parts are selected, not its head.
+    if (k == kPoly || k == kHatch || k == kWipeout || EdgesHead(k) || Composite(k)) return;
     if (Inside(window, r->Val1, r->Val2)) {
       r->Ch4 = char(Flags(*r) | kSelected);  // through the address the walk handed out
       if (point)
@@ -130,7 +131,8 @@ Counts CopySelected(DISPLIST& list, double dx, double dy, const Progress& progre
           return;
         }
         flush();
-        if ((e.Ch1 == kPoly || e.Ch1 == kHatch) && !(Flags(e) & (kInBlock | kCopy))) {
+        if ((e.Ch1 == kPoly || e.Ch1 == kHatch || e.Ch1 == kWipeout) &&
+            !(Flags(e) & (kInBlock | kCopy))) {
           poly.push_back(e);
           return;
         }

@@ -7,6 +7,7 @@
 #include "reading/codepage.h"
 #include "reading/composite.h"
 #include "reading/dxf/parser.h"
+#include "reading/figures.h"
 #include "reading/tables.h"
 
 #include <fcntl.h>
@@ -430,6 +431,13 @@ class Reader : public dxf::Handler {
     }
   }
   void addImage(const dxf::ImageData&) override { NotDrawn("IMAGE"); }
+  void addOrdered(const std::string& kind, const dxf::RawGroups& g) override { Figure(kind, g); }
+  // Counted by name, at most so many names: a crafted drawing may make up thousands.
+  void addUnread(const std::string& kind) override {
+    std::string name = dxf::Shown(kind);
+    if (out_.skipped.size() >= 64 && !out_.skipped.count(name)) name = "(other kinds)";
+    ++out_.skipped[name];
+  }
   void addDimension(const dxf::DimensionData& d) override { Dimension(d); }
 
   // The entities drawn as others (composite.h).
@@ -540,7 +548,8 @@ class Reader : public dxf::Handler {
     unsigned char flags = extra | (in_block_ ? kInBlock : 0);
     if (colour < 0 || colour > 255) flags |= kByLayer, colour = 0;  // 256: by layer
     if (EntityLayer().hidden) flags |= kHidden;
-    if (kind == kPoly) poly_colour_ = char(colour), poly_flags_ = flags;  // for its mesh edges
+    if (kind == kPoly || EdgesHead(kind))  // for its mesh edges
+      poly_colour_ = char(colour), poly_flags_ = flags;
     const char linetype = Continues(kind) ? 0 : char(EntityPen(flags));
     std::string t;  // the list's Add takes a text it may write to: a copy, only of a text
     if (with_text) t = text;
@@ -612,6 +621,7 @@ class Reader : public dxf::Handler {
   }
 
  public:
+  void ColourMLines() { mline_colours_.Apply(list_); }
   void CountMissingBlocks() {
     for (const auto& [block, n] : inserts_of_)
       if (!defined_.count(block)) out_.missing_blocks += n;
@@ -689,6 +699,48 @@ class Reader : public dxf::Handler {
     auto it = Counts(box) ? boxes_.find(b) : boxes_.end();
     if (it != boxes_.end())
       box.Add(it->second.Inserted(base_[b].first, base_[b].second, 0, 0, 1, 1, 0));
+  }
+  // An MLINE, a MESH or a proxy's graphics: a head, then its edges; a WIPEOUT: a polygon
+  // filled in the background. A proxy whose graphics give nothing drawn is not drawn.
+  void Figure(const std::string& kind, const dxf::RawGroups& g) {
+    if (kind == "MLINESTYLE") return mline_colours_.Style(g);
+    if (kind == "WIPEOUT") {
+      std::vector<std::pair<double, double>> p;
+      WipeoutBoundary(g, &p);
+      hatch_ = Entity(kWipeout, 1, 0, 0, 0, 0);
+      if (hatch_ < 0) return;
+      hatch_box_ = &Extent();
+      loop_open_ = false;
+      for (std::size_t i = 0; i <= p.size() && p.size() > 2; ++i)
+        HatchTo(p[i % p.size()].first, p[i % p.size()].second, 0, i == 0);
+      return;
+    }
+    const char head = kind == "MLINE" ? kMLine : kind == "MESH" ? kMesh : kProxy;
+    std::vector<FigureEdge> edges;
+    long elements = 0;
+    if (head == kMLine) elements = MLineEdges(g, &edges);
+    if (head == kMesh) MeshEntityEdges(g, &edges);
+    if (head == kProxy) ProxyEdges(g.binary(), &edges);
+    if (head == kProxy && edges.empty()) return NotDrawn("ACAD_PROXY_ENTITY");
+    poly_ = Entity(head, 0, 0, 0, 0, 0);
+    if (poly_ < 0) return;
+    Box& box = Extent();
+    bool whole = true;
+    for (const FigureEdge& e : edges) {
+      // An edge of a colour of its own (ACI; 256 by layer).
+      const bool own = e.colour >= 0 && e.colour <= 256;
+      const char colour = own ? char(e.colour == 256 ? 0 : e.colour) : poly_colour_;
+      const unsigned char flags =
+          !own ? poly_flags_ : (poly_flags_ & ~kByLayer) | (e.colour == 256 ? kByLayer : 0);
+      if (Append(kEdge, colour, flags, e.x0, e.y0, e.x1, e.y1, e.bulge, poly_, nullptr) < 0) {
+        Skip();
+        whole = false;
+        continue;
+      }
+      if (e.bulge != 0 && Counts(box)) box.AddBulge(e.x0, e.y0, e.x1, e.y1, e.bulge);
+      box.Add(e.x0, e.y0), box.Add(e.x1, e.y1);
+    }
+    if (head == kMLine && whole) mline_colours_.Use(poly_, g, elements, long(edges.size()));
   }
   // A point of a hatch's boundary: a new loop, or a piece to it.
   void HatchTo(double x, double y, double bulge, bool start) {
@@ -847,6 +899,7 @@ class Reader : public dxf::Handler {
     double width = 0;
     dxf::Attributes attributes;
   } head_;
+  MLineColours mline_colours_;
   long layer_serial_ = -1;  // the attributes' whose layer entity_layer_ is
   std::int32_t entity_layer_ = 0;
 };
@@ -867,6 +920,7 @@ ReadResult ReadDxf(dxf::Tokenizer& tokens, DISPLIST& list,
     problem = parser.Problem();
     reader.ClosePoly();
     reader.CountMissingBlocks();
+    reader.ColourMLines();
     out.appended_extent = reader.appended.Finish(&out.appended_bounds);
     out.appended_entities = reader.appended.entities();
     out.appended_known = !reader.text_cut_;

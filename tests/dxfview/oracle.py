@@ -21,6 +21,9 @@ below where it arises:
  - ezdxf 0.18's complex-MTEXT renderer crashes on some texts: MTEXT is drawn in its simple mode.
  - ATTDEFs are not counted: dxflib does not hand them over, and an insert shows its ATTRIBs.
  - XLINE, RAY and IMAGE are left out of the extent: lines without end, and a picture's frame.
+ - every kind that neither side draws (3DSOLID, REGION, BODY, ...) is counted as skipped; an
+   ACAD_PROXY_ENTITY counts as drawn when its graphics give a line, arc, circle or polyline,
+   the pieces dxfview reads of them, and is skipped otherwise.
  - a text counts in the extent by its anchor (aligned and fit: both points), as dxfview's
    extent is defined.
 """
@@ -41,8 +44,12 @@ KIND = {"LINE": "line", "ARC": "arc", "CIRCLE": "circle", "ELLIPSE": "ellipse",
         "INSERT": "insert", "POINT": "point", "SOLID": "solid", "TRACE": "solid",
         "3DFACE": "3dface", "HATCH": "hatch", "DIMENSION": "dimension",
         "MULTILEADER": "multileader", "MLEADER": "multileader", "ACAD_TABLE": "table",
-        "TOLERANCE": "tolerance"}
-SKIPPED = {"IMAGE", "XLINE", "RAY"}  # read by dxflib, not drawn
+        "TOLERANCE": "tolerance",
+        "MLINE": "mline", "MESH": "mesh", "WIPEOUT": "wipeout", "ACAD_PROXY_ENTITY": "proxy"}
+SKIPPED = {"IMAGE", "XLINE", "RAY"}  # read, not drawn
+# Every other kind but these is counted as skipped: an ATTDEF is drawn through its ATTRIBs.
+NOT_SKIPPED = {"ATTDEF"}
+PROXY_DRAWN = {"LINE", "ARC", "CIRCLE", "POLYLINE", "LWPOLYLINE", "HATCH"}
 NO_EXTENT = {"XLINE", "RAY", "IMAGE"}
 
 
@@ -155,7 +162,7 @@ class Ezdxf:
     def tally(self, entities, block, texts=True):
         t = {}
         for e in entities:
-            kinds = [kind_of(e)]
+            kinds = [kind_of(e) if not self.skips(e) else None]
             if e.dxftype() == "INSERT":
                 kinds += ["text"] * len(e.attribs)
             for k in kinds:
@@ -173,10 +180,24 @@ class Ezdxf:
                         self.texts.append(("text", block, (field,)))
         return t
 
+    def skips(self, e):
+        """dxfview draws neither these kinds nor a proxy without the graphics it reads."""
+        t = e.dxftype()
+        if t == "ACAD_PROXY_ENTITY":
+            return not self.proxy_parts(e)
+        return t in SKIPPED or (t not in KIND and t not in NOT_SKIPPED)
+
+    @staticmethod
+    def proxy_parts(e):
+        try:
+            return [v for v in e.virtual_entities() if v.dxftype() in PROXY_DRAWN]
+        except Exception:  # no graphics, or graphics ezdxf cannot read
+            return []
+
     def skipped(self, entities):
         s = {}
         for e in entities:
-            if e.dxftype() in SKIPPED:
+            if self.skips(e):
                 s[e.dxftype()] = s.get(e.dxftype(), 0) + 1
         return s
 
@@ -257,6 +278,17 @@ class Ezdxf:
                 x, y = tags.get_first_value(10, (0, 0, 0))[:2]
                 if not inner.empty():
                     box.add(inner.x0 + x, inner.y0 + y), box.add(inner.x1 + x, inner.y1 + y)
+            elif t in ("MLINE", "ACAD_PROXY_ENTITY"):  # what they are drawn as
+                parts = e.virtual_entities() if t == "MLINE" else self.proxy_parts(e)
+                for v in parts:
+                    box.add_box(self.entity_box(v, stack))
+            elif t == "MESH":  # the vertices of its faces
+                for face in e.faces:
+                    for i in face:
+                        box.add(e.vertices[i][0], e.vertices[i][1])
+            elif t == "WIPEOUT":
+                for v in e.boundary_path_wcs():
+                    box.add(v.x, v.y)
             elif t == "POLYLINE" and (e.is_polygon_mesh or e.is_poly_face_mesh):
                 for v in e.vertices:
                     if not v.is_face_record:

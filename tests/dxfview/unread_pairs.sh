@@ -6,7 +6,8 @@
 set -euo pipefail
 dxfview=$1 dir=$2
 # AddressSanitizer reserves terabytes of address space: no limit can be set under it.
-if ldd "$dxfview" 2>/dev/null | grep -q libasan; then
+# grep reads all of ldd's output: with -q it could stop first, and pipefail take ldd's SIGPIPE.
+if ldd "$dxfview" 2>/dev/null | grep libasan >/dev/null; then
   echo "skipped: dxfview is built with AddressSanitizer"
   exit 77
 fi

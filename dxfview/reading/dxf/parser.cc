@@ -64,6 +64,11 @@ Parser::Kind Parser::KindOf(std::string_view n) {
       {"MLEADER", kMultileader},
       {"ACAD_TABLE", kTable},
       {"TOLERANCE", kTolerance},
+      {"MLINE", kOrdered},
+      {"MESH", kOrdered},
+      {"WIPEOUT", kOrdered},
+      {"ACAD_PROXY_ENTITY", kOrdered},
+      {"MLINESTYLE", kOrdered},
   };
   // Most objects are of a few kinds: their first letters decide before any comparison.
   for (const Name& k : kNames)
@@ -158,6 +163,9 @@ void Parser::Take(const Pair& p) {
       break;
     case kBlockRecord:
       if (c == 5) handle_.assign(p.text.data(), p.text.size());
+      break;
+    case kOrdered:
+      raw_.Take(p, t_.binary());
       break;
     default:
       break;
@@ -336,6 +344,7 @@ void Parser::Finish() {
   first_loop_ = true;
   seeds_ = false;
   edge_ = HatchEdgeData();
+  raw_.Clear();
 }
 
 void Parser::Dispatch() {
@@ -547,7 +556,15 @@ void Parser::Dispatch() {
       h_.addTolerance(ToleranceData{g.String(1, ""), g.String(3, ""), g.Real(10, 0), g.Real(20, 0),
                                     g.Real(30, 0), g.Real(11, 1), g.Real(21, 0)});
       break;
+    case kOrdered:
+      h_.addOrdered(name_, raw_);
+      break;
     case kOther:
+      // What is not read is counted, never silently absent: an ATTDEF is drawn through the
+      // ATTRIBs of its inserts.
+      if ((section_ == "ENTITIES" || section_ == "BLOCKS") && name_ != "SECTION" &&
+          name_ != "ENDSEC" && name_ != "EOF" && name_ != "ATTDEF")
+        h_.addUnread(name_);
       break;
   }
 }

@@ -24,6 +24,7 @@
 #include "reading/dxf/entities.h"
 #include "reading/dxf/groups.h"
 #include "reading/dxf/multileader.h"
+#include "reading/dxf/raw.h"
 #include "reading/dxf/tokenizer.h"
 
 namespace dxfview {
@@ -95,6 +96,11 @@ class Handler {
   virtual void addTolerance(const ToleranceData&) {}
   virtual void endEntity() {}
   virtual void endSequence() {}
+  // An MLINE, MESH, WIPEOUT or ACAD_PROXY_ENTITY (kind), or an MLINESTYLE object, with its
+  // groups in their order.
+  virtual void addOrdered(const std::string& /*kind*/, const RawGroups&) {}
+  // An object of the ENTITIES or BLOCKS section of a kind not read here.
+  virtual void addUnread(const std::string& /*kind*/) {}
   // An object not handed over: kind at line holds text at bad_line where a number belongs.
   virtual void leftOut(const std::string& /*kind*/, long /*line*/, long /*bad_line*/,
                        std::string_view /*text*/) {}
@@ -148,6 +154,7 @@ class Parser {
     kMultileader,
     kTable,
     kTolerance,
+    kOrdered,  // an entity whose groups are handed over in their order
   };
   static Kind KindOf(std::string_view name);
   void Begin(const Pair& p);
@@ -190,6 +197,7 @@ class Parser {
   bool seeds_ = false;  // past a hatch's 98: its seed points
   MultileaderGroups multileader_;
   std::string handle_;  // a block record's
+  RawGroups raw_;       // a kOrdered entity's groups
 };
 
 }  // namespace dxf
