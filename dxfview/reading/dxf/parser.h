@@ -180,7 +180,8 @@ class Parser {
   std::vector<std::vector<HatchEdgeData>> loops_;
   HatchEdgeData edge_;
   bool first_loop_ = true;
-  bool seeds_ = false;  // past a hatch's 98: its seed points
+  bool seeds_ = false;     // past a hatch's 98: its seed points
+  bool embedded_ = false;  // past a 101 "Embedded Object"
 };
 
 }  // namespace dxf
