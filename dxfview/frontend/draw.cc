@@ -679,7 +679,11 @@ void Drawer::FlushHatch() {
 void Drawer::Text(const ENTITA& e, const char* raw, const ENTITA* end) {
   if (e.Ch1 == kMText && Styled(raw)) {
     const StyledMText m = LayOutStyled(e, raw, end);
-    if (((Flags(e) & kInBlock) || view_.window) && Outside(e, m.box)) return;
+    Box b = m.box;  // generously, as below: a leaning or kerned run reaches a little further
+    const double pad = 2 * m.tallest;
+    b.Add(b.x0 - pad, b.y0 - pad);
+    b.Add(b.x1 + pad, b.y1 + pad);
+    if (((Flags(e) & kInBlock) || view_.window) && Outside(e, b)) return;
     DrawStyled(m, *draw_, [&](const MTextStyle& s) {
       ENTITA styled = e;  // an inline colour: an index (BYBLOCK, BYLAYER too) or a true colour
       if (s.aci >= 0 && s.aci <= 255) styled.Ch3 = char(s.aci), styled.Ch4 &= char(~kByLayer);

@@ -134,6 +134,7 @@ StyledMText LayOutStyled(const ENTITA& e, const char* raw, const ENTITA* end) {
     const TextRun t{e.Val1,       e.Val2, e.Val4, st.width, sy,      Size(st) * scale,
                     x / st.width, y,      0,      0,        nullptr, st.oblique};
     out.runs.push_back(MTextRun{t, text, st});
+    out.tallest = std::fmax(out.tallest, st.height * scale);
     const std::vector<std::string> one{text};
     TextRun boxed = t;
     boxed.lines = &one;

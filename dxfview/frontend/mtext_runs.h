@@ -28,7 +28,8 @@ struct MTextRule {
 struct StyledMText {
   std::vector<MTextRun> runs;
   std::vector<MTextRule> rules;
-  Box box;  // what its letters cover, as TextBox estimates it
+  Box box;             // what its letters cover, as TextBox estimates it
+  double tallest = 0;  // the greatest height of its letters
 };
 
 // MTEXT e with its text raw (Styled) and its continuation end, if any.

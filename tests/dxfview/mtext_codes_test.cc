@@ -112,13 +112,13 @@ TEST(MTextCodes, EmbeddedObjectIsNotTheTexts) {
       "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n");
   ASSERT_EQ(d.Of(kMText).size(), 1u);
   const ENTITA m = d.Of(kMText)[0];
-  EXPECT_EQ(m.Val1, 10);
-  EXPECT_EQ(m.Val2, 40);
-  EXPECT_EQ(m.Val3, 5);
+  EXPECT_EQ(double(m.Val1), 10);  // packed: by value
+  EXPECT_EQ(double(m.Val2), 40);
+  EXPECT_EQ(double(m.Val3), 5);
   EXPECT_NEAR(double(m.Val4), 0, 1e-9);  // 10 of the object is no direction of the text's
-  EXPECT_EQ(d.Of(kMTextEnd)[0].Val1, 60);
+  EXPECT_EQ(double(d.Of(kMTextEnd)[0].Val1), 60);
   ASSERT_EQ(d.Of(kLine).size(), 1u);  // the next entity reads whole
-  EXPECT_EQ(d.Of(kLine)[0].Val3, 1);
+  EXPECT_EQ(double(d.Of(kLine)[0].Val3), 1);
 }
 
 // A line of several styles is drawn in runs of their own: colours, a wide and a leaning run,
