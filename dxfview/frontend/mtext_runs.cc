@@ -28,6 +28,16 @@ double Advance(const MTextPiece& p) {
   return p.stack == '#' ? a + kGap * p.style.height + b : std::fmax(a, b);
 }
 
+// Where a piece that starts x from its line's start ends: a tab goes on to the next stop,
+// every four heights of the text.
+double Reach(const MTextPiece& p, double x, double h) {
+  if (p.stack != 0) return x + Advance(p);
+  std::size_t from = 0;
+  for (std::size_t tab; (tab = p.text.find('\t', from)) != std::string::npos; from = tab + 1)
+    x = std::floor((x + Advance(p.text.substr(from, tab - from), p.style)) / (4 * h) + 1) * 4 * h;
+  return x + Advance(p.text.substr(from), p.style);
+}
+
 void Append(MTextLine* line, const MTextPiece& p) {
   std::vector<MTextPiece>& pieces = line->pieces;
   if (p.stack == 0 && !pieces.empty() && pieces.back().stack == 0 && pieces.back().style == p.style)
@@ -142,19 +152,18 @@ StyledMText LayOutStyled(const ENTITA& e, const char* raw, const ENTITA* end) {
   };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     double width = 0;
-    for (const MTextPiece& p : lines[i].pieces) width += Advance(p);
+    for (const MTextPiece& p : lines[i].pieces) width = Reach(p, width, h);
     const double start = col == 1 ? -width / 2 : col == 2 ? -width : 0;
     double x = start;
     const double y = first + base[i];
     for (const MTextPiece& p : lines[i].pieces) {
       const double advance = Advance(p), ph = p.style.height;
-      if (p.stack == 0) {  // a tab goes on to the next stop, every four heights of the text
+      if (p.stack == 0) {  // in parts between its tabs
         std::size_t from = 0;
         for (std::size_t tab; (tab = p.text.find('\t', from)) != std::string::npos;) {
-          const std::string part = p.text.substr(from, tab - from);
-          put(part, p.style, x, y, 1);
-          x += Advance(part, p.style);
-          x = start + std::floor((x - start) / (4 * h) + 1) * 4 * h;
+          const std::string part = p.text.substr(from, tab + 1 - from);
+          put(part.substr(0, part.size() - 1), p.style, x, y, 1);
+          x = start + Reach(MTextPiece{p.style, part, "", 0}, x - start, h);
           from = tab + 1;
         }
         put(p.text.substr(from), p.style, x, y, 1);

@@ -2,11 +2,14 @@
 // the R2018 embedded object whose groups are not the text's own.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "drawing.h"
+#include "frontend/font.h"
 #include "frontend/mtext_codes.h"
+#include "frontend/mtext_runs.h"
 #include "frontend/text.h"
 
 using namespace dxfview;
@@ -137,4 +140,28 @@ TEST(MTextCodes, DrawnInRuns) {
   EXPECT_NE(svg.find(">2</text>"), std::string::npos) << svg;
   EXPECT_EQ(svg.find("\\S"), std::string::npos) << svg;
   EXPECT_NE(svg.find("<line"), std::string::npos) << svg;  // the fraction's line
+}
+
+// Runs of several styles wrap between words at the reference width, whatever the styles the
+// words are made of, and a line's runs together take its attachment.
+TEST(MTextCodes, RunsWrapAndAlign) {
+  for (int attachment : {1, 2, 3}) {
+    Read d("0\nMTEXT\n8\n0\n10\n0\n20\n0\n40\n2\n41\n12\n71\n" + std::to_string(attachment) +
+           "\n1\n{\\C1;red}green blue{\\H2x;BIG} end\n");
+    ASSERT_EQ(d.Of(kMText).size(), 1u);
+    const ENTITA e = d.Of(kMText)[0], end = d.Of(kMTextEnd)[0];
+    const StyledMText m = LayOutStyled(e, d.texts[0].c_str(), &end);
+    std::vector<std::string> firsts;  // the first run of each line, by baseline
+    double baseline = NAN, right = -INFINITY;
+    for (const MTextRun& r : m.runs) {
+      if (r.run.first != baseline) firsts.push_back(r.text), baseline = r.run.first;
+      if (firsts.size() == 1)
+        right = r.run.sx * r.run.x0 + LineWidth(r.text) * r.run.size * r.run.sx;
+    }
+    EXPECT_EQ(firsts, (std::vector<std::string>{"red", "blue", "end"})) << attachment;
+    const double left = m.runs[0].run.sx * m.runs[0].run.x0;
+    const double width = right - left;
+    EXPECT_NEAR(left, attachment == 1 ? 0 : attachment == 2 ? -width / 2 : -width, 1e-9);
+    EXPECT_EQ(m.runs[0].style.aci, 1);
+  }
 }
