@@ -130,13 +130,13 @@ StyledMText LayOutStyled(const ENTITA& e, const char* raw, const ENTITA* end) {
     out.box.Add(r.x0, r.y0), out.box.Add(r.x1, r.y1);
   };
   auto put = [&](std::string text, const MTextStyle& st, double x, double y, double scale) {
-    // An SVG text drops the spaces at its ends: they are the run's place, not its letters.
     if (st.strokes != 0 && scale == 1) {  // under, over and through its spaces too
       const double w = Advance(text, st), ph = st.height;
       if (st.strokes & kUnderline) rule(x, y + 0.2 * ph, x + w, y + 0.2 * ph, st);
       if (st.strokes & kOverline) rule(x, y - 1.2 * ph, x + w, y - 1.2 * ph, st);
       if (st.strokes & kStrike) rule(x, y - 0.5 * ph, x + w, y - 0.5 * ph, st);
     }
+    // An SVG text drops the spaces at its ends: they are the run's place, not its letters.
     const std::size_t lead = text.find_first_not_of(' ');
     if (lead == std::string::npos) return;
     x += Advance(text.substr(0, lead), st, scale);
@@ -169,7 +169,8 @@ StyledMText LayOutStyled(const ENTITA& e, const char* raw, const ENTITA* end) {
         put(p.text.substr(from), p.style, x, y, 1);
         x += Advance(p.text.substr(from), p.style);
         continue;
-      } else if (p.stack == '#') {  // above on the left, a slash, below on the right
+      }
+      if (p.stack == '#') {  // above on the left, a slash, below on the right
         const double above = Advance(p.text, p.style, kStackScale);
         put(p.text, p.style, x, y - (1 - kStackScale) * ph, kStackScale);
         rule(x + above, y, x + above + kGap * ph, y - ph, p.style);
