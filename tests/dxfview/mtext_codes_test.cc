@@ -165,3 +165,19 @@ TEST(MTextCodes, RunsWrapAndAlign) {
     EXPECT_EQ(m.runs[0].style.aci, 1);
   }
 }
+
+// An ATTRIB of several lines (R2018) carries its MTEXT as an embedded object the same way.
+TEST(MTextCodes, EmbeddedObjectOfAnAttribIsNotItsOwn) {
+  Read d(
+      "0\nINSERT\n8\n0\n66\n1\n2\nB\n10\n0\n20\n0\n"
+      "0\nATTRIB\n8\n0\n10\n7\n20\n8\n40\n2\n1\nVALUE\n2\nTAG\n70\n0\n"
+      "101\nEmbedded Object\n10\n100\n20\n100\n40\n50\n1\nOTHER\n0\nSEQEND\n8\n0\n",
+      "", "0\nBLOCK\n8\n0\n2\nB\n70\n2\n10\n0\n20\n0\n0\nENDBLK\n8\n0\n");
+  ASSERT_EQ(d.Of(kText).size(), 1u);
+  const ENTITA t = d.Of(kText)[0];
+  EXPECT_EQ(double(t.Val1), 7);
+  EXPECT_EQ(double(t.Val2), 8);
+  EXPECT_EQ(double(t.Val3), 2);
+  for (std::size_t i = 0; i < d.records.size(); ++i)
+    if (d.records[i].Ch1 == kText) EXPECT_EQ(d.texts[i], "VALUE");
+}
