@@ -7,6 +7,8 @@
 #include "frontend/colours.h"
 #include "frontend/font.h"
 #include "frontend/layout.h"
+#include "frontend/mtext_codes.h"
+#include "frontend/mtext_runs.h"
 #include "frontend/text.h"
 
 namespace dxfview {
@@ -695,6 +697,23 @@ void Drawer::FlushHatch() {
 
 // A TEXT or an MTEXT, with its continuation.
 void Drawer::Text(const ENTITA& e, const char* raw, const ENTITA* end) {
+  if (e.Ch1 == kMText && Styled(raw)) {
+    const StyledMText m = LayOutStyled(e, raw, end);
+    Box b = m.box;  // generously, as below: a leaning or kerned run reaches a little further
+    const double pad = 2 * m.tallest;
+    b.Add(b.x0 - pad, b.y0 - pad);
+    b.Add(b.x1 + pad, b.y1 + pad);
+    if (((Flags(e) & kInBlock) || view_.window) && Outside(e, b)) return;
+    DrawStyled(m, *draw_, [&](const MTextStyle& s) {
+      ENTITA styled = e;  // an inline colour: an index (BYBLOCK, BYLAYER too) or a true colour
+      if (s.aci >= 0 && s.aci <= 255) styled.Ch3 = char(s.aci), styled.Ch4 &= char(~kByLayer);
+      if (s.aci == 256) styled.Ch4 |= char(kByLayer);
+      Paint p = PaintOf(styled);
+      if (s.rgb >= 0) p.kind = Paint::kRgb, p.rgb = RgbColour(s.rgb);
+      return p;
+    });
+    return;
+  }
   std::vector<std::string> lines;
   const TextRun t = LayOut(e, raw, end, &lines);
   const double size = t.size, x0 = t.x0, sx = t.sx, sy = t.sy, x = t.x, y = t.y;

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "frontend/layout.h"
+#include "frontend/mtext_codes.h"
+#include "frontend/mtext_runs.h"
 #include "frontend/walks.h"
 
 namespace dxfview {
@@ -56,7 +58,9 @@ void RecordsExtent::Add(const ENTITA& e, const char* text) {
     case kMTextEnd:
       if (bounds_ && !(Flags(head_) & kInBlock)) {
         std::vector<std::string> lines;
-        marks_.Add(TextBox(LayOut(head_, text_.c_str(), &e, &lines)));
+        marks_.Add(head_.Ch1 == kMText && Styled(text_)
+                       ? LayOutStyled(head_, text_.c_str(), &e).box
+                       : TextBox(LayOut(head_, text_.c_str(), &e, &lines)));
       }
       break;
     case kEllipseEnd:

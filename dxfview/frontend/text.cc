@@ -107,6 +107,11 @@ std::vector<std::string> TextLines(const std::string& raw, bool mtext) {
           p += 2;
           continue;
         }
+        if (c == 'N' || c == 'X') {  // a column break, a dimension's break: lines of their own
+          lines.emplace_back();
+          p += 2;
+          continue;
+        }
         // Codes with an argument up to ';': font, height, colour, width, tracking, alignment.
         p += 2;
         while (p < end && *p != ';') ++p;
@@ -116,6 +121,18 @@ std::vector<std::string> TextLines(const std::string& raw, bool mtext) {
     }
     if (mtext && (*p == '{' || *p == '}')) {
       ++p;
+      continue;
+    }
+    if (mtext && *p == '^' && p + 1 < end && (p[1] == ' ' || (p[1] >= '@' && p[1] <= '_'))) {
+      // Caret notation: ^J a line break, ^I a tab, ^ and a space a caret; other control codes
+      // are not XML.
+      if (p[1] == 'J')
+        lines.emplace_back();
+      else if (p[1] == 'I')
+        PutXml(out, '\t');
+      else if (p[1] == ' ')
+        PutXml(out, '^');
+      p += 2;
       continue;
     }
     int n = Utf8Len(p, end);

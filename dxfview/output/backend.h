@@ -43,11 +43,13 @@ struct Segment {
 
 // A text, placed as translate(x y) rotate(deg) scale(sx -sy) in drawing units; its lines
 // (UTF-8, XML-escaped) start at x0 and have their baselines at first + step * i, anchored by
-// their start, middle or end (0, 1, 2).
+// their start, middle or end (0, 1, 2). A run of one line may lean oblique degrees to the right
+// about the start of its baseline.
 struct TextRun {
   double x, y, deg, sx, sy, size, x0, first, step;
   int anchor;
   const std::vector<std::string>* lines;
+  double oblique = 0;
 };
 
 // Where an insert puts its block: translate(x y) rotate(deg) translate(ox oy) scale(sx sy)

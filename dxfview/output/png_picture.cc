@@ -48,7 +48,7 @@ std::string Unescape(const std::string& s) {
         }
       if (done) continue;
     }
-    out += s[i];
+    out += s[i] == '\t' ? ' ' : s[i];  // a tab shows as the SVG's white space does
   }
   return out;
 }
@@ -226,6 +226,14 @@ class CairoBackend : public Backend {
     cairo_matrix_translate(&m, t.x, t.y);
     cairo_matrix_rotate(&m, t.deg * kPi / 180);
     cairo_matrix_scale(&m, t.sx, -t.sy);
+    double x0 = t.x0, first = t.first;
+    if (t.oblique != 0 && t.lines->size() == 1) {  // a leaning run leans about its own start
+      cairo_matrix_translate(&m, x0, first);
+      cairo_matrix_t lean;
+      cairo_matrix_init(&lean, 1, 0, -std::tan(t.oblique * kPi / 180), 1, 0, 0);
+      cairo_matrix_multiply(&m, &lean, &m);
+      x0 = first = 0;
+    }
     cairo_matrix_t font;  // the face's size in pixels, which cairo inverts too
     cairo_matrix_init_scale(&font, t.size, t.size);
     cairo_matrix_multiply(&font, &font, &m);
@@ -243,8 +251,8 @@ class CairoBackend : public Backend {
         cairo_set_source_rgba(cr_, c.r, c.g, c.b, kGreekInk);
         for (std::size_t i = 0; i < t.lines->size(); ++i) {
           const double w = LineWidth((*t.lines)[i]) * t.size;
-          const double x = t.x0 - (t.anchor == 1 ? w / 2 : t.anchor == 2 ? w : 0);
-          const double base = t.first + t.step * double(i), cap = kCapHeight * t.size;
+          const double x = x0 - (t.anchor == 1 ? w / 2 : t.anchor == 2 ? w : 0);
+          const double base = first + t.step * double(i), cap = kCapHeight * t.size;
           cairo_rectangle(cr_, x, base - cap, w, cap);
         }
         cairo_fill(cr_);
@@ -256,13 +264,13 @@ class CairoBackend : public Backend {
       for (std::size_t i = 0; i < t.lines->size(); ++i) {
         const std::string line = Unescape((*t.lines)[i]);
         if (line.empty() || !Utf8(line)) continue;
-        double x = t.x0;
+        double x = x0;
         if (t.anchor != 0) {
           cairo_text_extents_t ext;
           cairo_text_extents(cr_, line.c_str(), &ext);
           x -= t.anchor == 1 ? ext.x_advance / 2 : ext.x_advance;
         }
-        cairo_move_to(cr_, x, t.first + t.step * double(i));
+        cairo_move_to(cr_, x, first + t.step * double(i));
         cairo_show_text(cr_, line.c_str());
       }
     }

@@ -165,12 +165,15 @@ class SvgBackend : public Backend {
     Nums(s_, "", {t.x, t.y});
     if (t.deg != 0) Nums(s_, ") rotate(", {t.deg});
     Nums(s_, ") scale(", {t.sx, -t.sy});
+    // A leaning run leans about its own start: that is where it is put.
+    const bool leans = t.oblique != 0 && t.lines->size() == 1;
+    if (leans) Nums(s_, ") translate(", {t.x0, t.first}), Nums(s_, ") skewX(", {-t.oblique});
     Nums(s_, ")\" font-size=\"", {t.size});
     if (t.anchor != 0) s_ += t.anchor == 1 ? "\" text-anchor=\"middle" : "\" text-anchor=\"end";
     // Most texts are one line, placed by the text element itself; more take a tspan each.
     const bool one = t.lines->size() == 1;
-    if (one && t.x0 != 0) Nums(s_, "\" x=\"", {t.x0});
-    if (one && t.first != 0) Nums(s_, "\" y=\"", {t.first});
+    if (one && !leans && t.x0 != 0) Nums(s_, "\" x=\"", {t.x0});
+    if (one && !leans && t.first != 0) Nums(s_, "\" y=\"", {t.first});
     s_ += "\" style=\"fill:" + Fill(p) + "\">";
     if (one) s_ += t.lines->front();
     for (std::size_t i = 0; !one && i < t.lines->size(); ++i) {

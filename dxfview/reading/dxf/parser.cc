@@ -115,6 +115,10 @@ void Parser::Take(const Pair& p) {
     bad_line_ = p.line + (t_.binary() ? 0 : 1);  // its value's line
     bad_text_ = Shown(p.text);
   }
+  // Since R2018 an MTEXT (an ATTRIB too) may end with an object of its own, up to the extended
+  // data: its 10, 11, 40, 41 are no groups of the entity.
+  if (c == 101 && p.text == "Embedded Object") embedded_ = true;
+  if (embedded_ && c < 1000) return;
   switch (kind_) {
     case kMText:
       if (c == 3) chunks_.emplace_back(p.text);
@@ -343,6 +347,7 @@ void Parser::Finish() {
   xdata_arrow_ = 0;
   first_loop_ = true;
   seeds_ = false;
+  embedded_ = false;
   edge_ = HatchEdgeData();
   raw_.Clear();
 }

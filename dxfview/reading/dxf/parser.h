@@ -194,7 +194,8 @@ class Parser {
   std::vector<std::vector<HatchEdgeData>> loops_;
   HatchEdgeData edge_;
   bool first_loop_ = true;
-  bool seeds_ = false;  // past a hatch's 98: its seed points
+  bool seeds_ = false;     // past a hatch's 98: its seed points
+  bool embedded_ = false;  // past a 101 "Embedded Object"
   MultileaderGroups multileader_;
   std::string handle_;  // a block record's
   RawGroups raw_;       // a kOrdered entity's groups
