@@ -38,7 +38,7 @@ enum Kind : char {
   kPoint = 'O',      // x y
   kSolid = 'S',      // x1 y1 x2 y2; then kSolidEnd
   kSolidEnd = 's',   // x3 y3 x4 y4
-  kHatch = 'H',      // solid (1: filled; 0: a pattern, drawn as its boundary); then
+  kHatch = 'H',      // solid (1: filled; 0: a pattern: its boundary and its lines); then
   kHatchPath = 'h',  // x y bulge step: its boundary paths, step 0 starting a loop at (x, y),
                      // 1 a straight or bulged piece to it, 2 and 3 a cubic's controls, 4 its end
   kFace = 'F',       // x1 y1 x2 y2 hidden-edges (3DFACE group 70); then kSolidEnd
@@ -48,6 +48,11 @@ enum Kind : char {
                      // then one kLinetypeDash each
   kLinetypeDash = 'y',  // length (scaled by $LTSCALE and the entity's scale; negative a gap, 0 a
                         // dot)
+  kHatchLine = '/',     // base-x base-y degrees offset-x offset-y: a line of a pattern hatch's
+                        // pattern (after its head, before its boundary), a family of parallel
+                        // lines through the base point and its multiples of the offset; then
+  kHatchDash = '-',     // length length length length count: its dashes, count (1-4) of them
+                        // in each record (negative a gap, 0 a dot; none: continuous)
 };
 
 enum Flag : unsigned char {
@@ -64,7 +69,7 @@ enum Flag : unsigned char {
 inline bool Continues(char kind) {
   return kind == kVertex || kind == kEllipseEnd || kind == kSolidEnd || kind == kInsertEnd ||
          kind == kTextEnd || kind == kEdge || kind == kHatchPath || kind == kLinetypeDash ||
-         kind == kMTextEnd;
+         kind == kMTextEnd || kind == kHatchLine || kind == kHatchDash;
 }
 inline unsigned char Flags(const ENTITA& e) {
   return static_cast<unsigned char>(e.Ch4);

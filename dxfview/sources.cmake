@@ -4,6 +4,7 @@
 set(dxfview_core_sources
     reading/reader.cc reading/tables.cc reading/codepage.cc reading/sample.cc
     reading/dxf/tokenizer.cc reading/dxf/parser.cc
+    reading/dxf/pattern_groups.cc reading/pattern_records.cc frontend/hatch_pattern.cc
     frontend/walks.cc frontend/extent.cc frontend/draw.cc frontend/layout.cc frontend/text.cc
     frontend/font.cc frontend/colours.cc frontend/geometry.cc frontend/ocs.cc frontend/mesh.cc
     frontend/spline.cc

@@ -93,7 +93,7 @@ void Drawer::Record(const ENTITA& e, const char* text) {
     }
   }
   if (e.Ch1 != kVertex && e.Ch1 != kEdge) FlushPoly();
-  if (e.Ch1 != kHatchPath) FlushHatch();
+  if (e.Ch1 != kHatchPath && e.Ch1 != kHatchLine && e.Ch1 != kHatchDash) FlushHatch();
   if (!(Flags(e) & kInBlock)) CloseBlock();
   // A backend without block definitions draws a block only through its inserts: the
   // definition passes to nothing, for the block's box.
@@ -174,9 +174,14 @@ void Drawer::Record(const ENTITA& e, const char* text) {
       hatch_box_ = Box();
       in_hatch_ = true;
       hatch_selected_ = false;
+      pattern_.Clear();
       break;
     case kHatchPath:
       HatchPath(e);
+      break;
+    case kHatchLine:
+    case kHatchDash:
+      if (in_hatch_) pattern_.Take(e);
       break;
     case kPoint:
       b.Add(e.Val1, e.Val2);
@@ -409,6 +414,7 @@ void Drawer::Replay(const Block& b, const Placement& at, const Paint& colour,
                     const Paint* inherited) {
   out_.Push(at, colour, inherited);
   Drawer inner(out_, layers_, view_, blocks_, dashes_, budget_, left_out_, depth_ + 1);
+  inner.pattern_budget_ = pattern_budget_;
   for (std::size_t i = 0; i < b.records.size(); ++i) {
     const ENTITA& e = b.records[i];
     inner.Record(e, e.Ch1 == kText || e.Ch1 == kMText ? b.texts[i].c_str() : nullptr);
@@ -667,10 +673,14 @@ void Drawer::FlushHatch() {
   hatch_path_.push_back(Segment{Segment::kClose});
   ENTITA style = hatch_;
   if (hatch_selected_) style.Ch4 = char(Flags(style) | kSelected);
-  if (hatch_.Val1 != 0)
+  if (hatch_.Val1 != 0) {
     draw_->Fill(hatch_path_, PaintOf(style));
-  else
-    draw_->Path(hatch_path_, PaintOf(style), 0);
+    return;
+  }
+  draw_->Path(hatch_path_, PaintOf(style), 0);
+  if (draw_ != &nothing_ &&
+      !pattern_.Draw(hatch_path_, hatch_box_, PaintOf(style), *draw_, pattern_budget_))
+    ++left_out_->patterns;
 }
 
 // A TEXT or an MTEXT, with its continuation.

@@ -66,6 +66,8 @@ void RecordsExtent::Add(const ENTITA& e, const char* text) {
       box.Add(e.Val1, e.Val2), box.Add(e.Val3, e.Val4);
       break;
     case kHatch:  // its boundary follows
+    case kHatchLine:  // the pattern is drawn within the boundary
+    case kHatchDash:
     case kLinetype:
     case kLinetypeDash:
       break;

@@ -23,6 +23,7 @@
 
 #include "reading/dxf/entities.h"
 #include "reading/dxf/groups.h"
+#include "reading/dxf/pattern_groups.h"
 #include "reading/dxf/tokenizer.h"
 
 namespace dxfview {
@@ -181,6 +182,7 @@ class Parser {
   HatchEdgeData edge_;
   bool first_loop_ = true;
   bool seeds_ = false;  // past a hatch's 98: its seed points
+  PatternGroups pattern_;
 };
 
 }  // namespace dxf
