@@ -109,6 +109,49 @@ TEST(HatchPattern, PastItsCapNothingIsDrawn) {
   }
 }
 
+// Takes the paths drawn, and nothing else.
+struct Paths : Backend {
+  long segments = 0;
+  bool dashed = false;
+  void Line(double, double, double, double, const Paint&) override {}
+  void Circle(double, double, double, const Paint&, bool) override {}
+  void Ellipse(double, double, double, double, double, const Paint&) override {}
+  void Path(const std::vector<Segment>& d, const Paint& p, double) override {
+    segments += long(d.size());
+    dashed = dashed || p.dashes != nullptr;
+  }
+  void Fill(const std::vector<Segment>&, const Paint&) override {}
+  void Polygon(const double*, int, const Paint&) override {}
+  void Band(const double*, const Paint&) override {}
+  void Text(const TextRun&, const Paint&) override {}
+  bool KeepsBlocks() const override { return true; }
+};
+
+// A picture's hatches share its budget: a hatch past what is left draws no line of its own, and
+// a pattern's lines are dashed by the pattern, never by the hatch's linetype.
+TEST(HatchPattern, TheDrawingsBudgetIsShared) {
+  HatchPattern pattern;
+  pattern.Take(ENTITA{kHatchLine, 0, 0, 0, 0, 0.5, 0, 0, 1, 0, 0, 0});  // y = 0.5, 1.5, ...
+  std::vector<Segment> square(5, Segment{Segment::kLine});
+  square[0].kind = Segment::kMove, square[4].kind = Segment::kClose;
+  square[1].x = 10, square[2].x = 10, square[2].y = 10, square[3].y = 10;
+  Box box;
+  box.Add(0, 0), box.Add(10, 10);
+  const std::vector<double> linetype = {1, -1};
+  Paint paint;
+  paint.dashes = &linetype;
+  long long budget = 1000;
+  Paths out;
+  EXPECT_TRUE(pattern.Draw(square, box, paint, out, &budget));
+  EXPECT_EQ(out.segments, 2 * 10);  // ten lines, a move and a line each
+  EXPECT_FALSE(out.dashed);
+  EXPECT_EQ(budget, 1000 - 4 - 20 - 10);  // the edges, the crossings, the dashes
+  budget = 30;
+  EXPECT_FALSE(pattern.Draw(square, box, paint, out, &budget));
+  EXPECT_EQ(out.segments, 2 * 10);
+  EXPECT_FALSE(pattern.Draw(square, box, paint, out, &budget));
+}
+
 // An arc of the boundary is followed within the tolerance; a path past its points is refused.
 TEST(HatchPattern, LoopsFollowArcsAndCubics) {
   Segment m{Segment::kMove}, arc{Segment::kArc}, cubic{Segment::kCubic};
