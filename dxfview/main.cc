@@ -504,11 +504,11 @@ int Summary(const Options& o, Run& r) {
     std::fprintf(stderr, "dxfview: %s: not drawn: %s\n", o.out.c_str(), r.not_drawn.c_str());
   }
   if (r.drawn.patterns > 0) {
-    std::printf("not drawn       %ld hatch patterns (too dense: their boundaries alone)\n",
+    std::printf("not drawn       %ld hatch patterns (too many lines: their boundaries alone)\n",
                 r.drawn.patterns);
     std::fprintf(stderr,
-                 "dxfview: %s: %ld hatch patterns too dense to draw, their boundaries drawn "
-                 "alone\n",
+                 "dxfview: %s: %ld hatch patterns with too many lines to draw, their boundaries "
+                 "drawn alone\n",
                  name, r.drawn.patterns);
   }
   int rc = read.problem.empty() && read.left_out == 0 && r.not_drawn.empty() ? kDrawn : kPartial;

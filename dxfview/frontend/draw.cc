@@ -80,7 +80,7 @@ void Drawer::Finish() {
 
 // A block's records are kept as they pass, for a backend that draws them again per insert.
 void Drawer::Record(const ENTITA& e, const char* text) {
-  if (depth_ == 0) *budget_ += 100, uses_budget_ += 16;
+  if (depth_ == 0) *budget_ += 100, uses_budget_ += 16, *pattern_budget_ += kPatternPiecesPerRecord;
   if (filling_ != nullptr && (Flags(e) & kInBlock) && e.Ch1 != kBlock && filling_->kept &&
       !out_.KeepsBlocks()) {
     const std::size_t bytes = sizeof e + sizeof(std::string) + (text ? std::strlen(text) : 0);
@@ -678,9 +678,13 @@ void Drawer::FlushHatch() {
     return;
   }
   draw_->Path(hatch_path_, PaintOf(style), 0);
-  if (draw_ != &nothing_ &&
-      !pattern_.Draw(hatch_path_, hatch_box_, PaintOf(style), *draw_, pattern_budget_))
-    ++left_out_->patterns;
+  if (draw_ == &nothing_) return;
+  // A block's hatch is drawn at any scale its inserts give it: as lines.
+  const double pixel = Flags(hatch_) & kInBlock ? 0 : std::fmax(view_.w, view_.h) / 1600;
+  const Hatching shown =
+      pattern_.Draw(hatch_path_, hatch_box_, PaintOf(style), pixel, *draw_, pattern_budget_);
+  if (shown == Hatching::kTone) draw_->Fill(hatch_path_, PaintOf(style));
+  if (shown == Hatching::kTooMany) ++left_out_->patterns;
 }
 
 // A TEXT or an MTEXT, with its continuation.

@@ -32,9 +32,10 @@ int Chords(double n) {
 
 }  // namespace
 
-bool PatternDashes(const std::vector<PatternLine>& lines, const std::vector<Loop>& loops,
-                   long long cap, long long* used,
-                   const std::function<void(double, double, double, double)>& dash) {
+Hatching PatternDashes(const std::vector<PatternLine>& lines, const std::vector<Loop>& loops,
+                       long long cap, long long* used,
+                       const std::function<void(double, double, double, double)>& dash,
+                       double pixel) {
   *used = 0;
   // The pieces a hatch takes: none past the cap, so that a hatch refused takes only what it
   // did.
@@ -45,33 +46,59 @@ bool PatternDashes(const std::vector<PatternLine>& lines, const std::vector<Loop
   };
   std::size_t edges = 0;
   for (const Loop& l : loops) edges += l.size();
+  // Lines denser than the picture's pixels show as a tone, not as lines: a family's ink covers
+  // a pixel wide a share of the hatch of its dashes' share of its lines (a dot a pixel long)
+  // over its spacing.
+  double cover = 0;
+  for (const PatternLine& p : lines) {
+    const double a = p.deg * kPi / 180;
+    const double spacing = std::fabs(-p.dx * std::sin(a) + p.dy * std::cos(a));
+    // Lines that coincide would be drawn over each other without end.
+    if (!std::isfinite(spacing) || spacing == 0) return Hatching::kTooMany;
+    if (pixel > 0) {
+      double period = 0, on = 0;
+      for (double v : p.dashes) period += std::fabs(v), on += v > 0 ? v : v == 0 ? pixel : 0;
+      cover += pixel / spacing * (period > 0 ? std::fmin(on / period, 1) : 1);
+    }
+  }
+  if (pixel > 0 && cover >= 1) return Hatching::kTone;
   std::vector<Crossing> crossings;
   std::vector<double> d, t;  // each point's line number and distance along the base line
-  for (std::size_t f = 0; f < lines.size(); ++f) {
-    const PatternLine& p = lines[f];
-    const double a = p.deg * kPi / 180, ux = std::cos(a), uy = std::sin(a);
-    const double spacing = -p.dx * uy + p.dy * ux;  // the offset across the lines
-    // Lines that coincide would be drawn over each other without end.
-    if (!std::isfinite(spacing) || spacing == 0 || !take(double(edges))) return false;
-    const double along = p.dx * ux + p.dy * uy;
-    for (const Loop& l : loops) {
-      d.resize(l.size()), t.resize(l.size());
-      for (std::size_t i = 0; i < l.size(); ++i) {
-        const double rx = l[i].first - p.x, ry = l[i].second - p.y;
-        d[i] = (-rx * uy + ry * ux) / spacing;
-        t[i] = rx * ux + ry * uy;
-        if (!(std::fabs(d[i]) < kMaxIndex)) return false;
-      }
-      // Line k crosses the edge from i to j when k lies in (d[i], d[j]] or (d[j], d[i]]: a
-      // vertex on a line is counted once by the edge that comes from below it.
-      for (std::size_t i = 0; i < l.size(); ++i) {
-        const std::size_t j = i + 1 < l.size() ? i + 1 : 0;
-        if (d[i] == d[j]) continue;
-        const double lo = std::floor(std::fmin(d[i], d[j])), hi = std::floor(std::fmax(d[i], d[j]));
-        if (!take(hi - lo)) return false;
-        for (double k = lo + 1; k <= hi; k += 1) {
-          const double s = (k - d[i]) / (d[j] - d[i]);
-          crossings.push_back(Crossing{f, k, t[i] + s * (t[j] - t[i]) - k * along});
+  // The crossings are counted first, and found only if the hatch can take them: a hatch
+  // refused takes no more than its edges for each line of the pattern.
+  double count = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1 && !take(count)) return Hatching::kTooMany;
+    for (std::size_t f = 0; f < lines.size(); ++f) {
+      const PatternLine& p = lines[f];
+      const double a = p.deg * kPi / 180, ux = std::cos(a), uy = std::sin(a);
+      const double spacing = -p.dx * uy + p.dy * ux;  // the offset across the lines
+      if (pass == 0 && !take(double(edges))) return Hatching::kTooMany;
+      const double along = p.dx * ux + p.dy * uy;
+      for (const Loop& l : loops) {
+        d.resize(l.size()), t.resize(l.size());
+        for (std::size_t i = 0; i < l.size(); ++i) {
+          const double rx = l[i].first - p.x, ry = l[i].second - p.y;
+          d[i] = (-rx * uy + ry * ux) / spacing;
+          t[i] = rx * ux + ry * uy;
+          if (!(std::fabs(d[i]) < kMaxIndex)) return Hatching::kTooMany;
+        }
+        // Line k crosses the edge from i to j when k lies in (d[i], d[j]] or (d[j], d[i]]: a
+        // vertex on a line is counted once, by the edge that comes to it from below or above.
+        for (std::size_t i = 0; i < l.size(); ++i) {
+          const std::size_t j = i + 1 < l.size() ? i + 1 : 0;
+          if (d[i] == d[j]) continue;
+          const double lo = std::floor(std::fmin(d[i], d[j]));
+          const double hi = std::floor(std::fmax(d[i], d[j]));
+          if (pass == 0) {
+            count += hi - lo;
+            if (double(*used) + count > double(cap)) return Hatching::kTooMany;
+            continue;
+          }
+          for (double k = lo + 1; k <= hi; k += 1) {
+            const double s = (k - d[i]) / (d[j] - d[i]);
+            crossings.push_back(Crossing{f, k, t[i] + s * (t[j] - t[i]) - k * along});
+          }
         }
       }
     }
@@ -95,17 +122,17 @@ bool PatternDashes(const std::vector<PatternLine>& lines, const std::vector<Loop
       const double t0 = c0.t, t1 = c1.t;
       if (!(period > 0)) {  // continuous
         if (pass == 0) {
-          if (!take(1)) return false;
+          if (!take(1)) return Hatching::kTooMany;
         } else if (t1 > t0) {
           dash(ox + t0 * ux, oy + t0 * uy, ox + t1 * ux, oy + t1 * uy);
         }
         continue;
       }
       const double m0 = std::floor(t0 / period), m1 = std::floor(t1 / period);
-      if (!(std::fabs(m0) < kMaxIndex && std::fabs(m1) < kMaxIndex)) return false;
+      if (!(std::fabs(m0) < kMaxIndex && std::fabs(m1) < kMaxIndex)) return Hatching::kTooMany;
       const double periods = m1 - m0 + 1;
       if (pass == 0) {
-        if (!take(periods * double(p.dashes.size()))) return false;
+        if (!take(periods * double(p.dashes.size()))) return Hatching::kTooMany;
         continue;
       }
       for (double m = m0; m <= m1; m += 1) {
@@ -123,7 +150,7 @@ bool PatternDashes(const std::vector<PatternLine>& lines, const std::vector<Loop
       }
     }
   }
-  return true;
+  return Hatching::kLines;
 }
 
 bool LoopsOf(const std::vector<Segment>& path, double tol, std::size_t max_points,
@@ -209,10 +236,11 @@ void HatchPattern::Take(const ENTITA& e) {
   if (dashes.size() > kPatternDashes) refused_ = true;
 }
 
-bool HatchPattern::Draw(const std::vector<Segment>& boundary, const Box& box, const Paint& paint,
-                        Backend& out, long long* budget) const {
-  if (lines_.empty() || box.empty()) return true;
-  if (refused_ || *budget <= 0) return false;
+Hatching HatchPattern::Draw(const std::vector<Segment>& boundary, const Box& box,
+                            const Paint& paint, double pixel, Backend& out,
+                            long long* budget) const {
+  if (lines_.empty() || box.empty()) return Hatching::kLines;
+  if (refused_ || *budget <= 0) return Hatching::kTooMany;
   // The boundary's curves to a ten-thousandth of its size: well within a pixel of any picture
   // that shows the whole hatch.
   const double size = std::fmax(box.x1 - box.x0, box.y1 - box.y0);
@@ -221,7 +249,7 @@ bool HatchPattern::Draw(const std::vector<Segment>& boundary, const Box& box, co
   std::vector<Loop> loops;
   if (!LoopsOf(boundary, tol, std::size_t(cap), &loops)) {
     *budget -= cap;
-    return false;
+    return Hatching::kTooMany;
   }
   Paint continuous = paint;
   continuous.dashes = nullptr;  // a pattern's lines are dashed by the pattern alone
@@ -232,16 +260,18 @@ bool HatchPattern::Draw(const std::vector<Segment>& boundary, const Box& box, co
   };
   long long used = 0;
   // Counted before any is drawn: a hatch past its cap draws none.
-  const bool drawn =
-      PatternDashes(lines_, loops, cap, &used, [&](double x0, double y0, double x1, double y1) {
+  const Hatching shown = PatternDashes(
+      lines_, loops, cap, &used,
+      [&](double x0, double y0, double x1, double y1) {
         Segment m{Segment::kMove}, l{Segment::kLine};
         m.x = x0, m.y = y0, l.x = x1, l.y = y1;
         chunk.push_back(m), chunk.push_back(l);
         if (chunk.size() >= kChunk) flush();
-      });
+      },
+      pixel);
   flush();
   *budget -= used;
-  return drawn;
+  return shown;
 }
 
 }  // namespace dxfview

@@ -5,9 +5,15 @@
 // Bounded: the lines are infinite families, and a crafted hatch asks for any number of them.
 // The work a hatch takes is counted in pieces (an edge of its boundary met by a line of the
 // pattern, a crossing, a dash); a hatch that would take more than kPatternPiecesPerHatch, or
-// more than what is left of kPatternPiecesPerDrawing, is drawn as its boundary alone; so is one
+// more than what is left of the picture's budget (kPatternPiecesPerDrawing, and
+// kPatternPiecesPerRecord more for each record of the list, so that a large drawing may have
+// as many hatches as a small one has), is drawn as its boundary alone; so is one
 // of more than kPatternLines lines, or with a line of more than kPatternDashes dashes (CAD's own
 // patterns have tens of lines and a handful of dashes each).
+//
+// A pattern whose lines a picture cannot tell apart (their ink would cover the hatch, a line
+// being a pixel wide) is a tone: the hatch is filled, as a solid one, and none of its lines is
+// sought. So a drawing of many fine hatches seen whole costs no more than its fills.
 #ifndef DXFVIEW_FRONTEND_HATCH_PATTERN_H_
 #define DXFVIEW_FRONTEND_HATCH_PATTERN_H_
 
@@ -23,7 +29,7 @@
 namespace dxfview {
 
 constexpr long long kPatternPiecesPerHatch = 2000000;
-constexpr long long kPatternPiecesPerDrawing = 10000000;
+constexpr long long kPatternPiecesPerDrawing = 20000000, kPatternPiecesPerRecord = 500;
 constexpr std::size_t kPatternLines = 1024, kPatternDashes = 64;
 
 struct PatternLine {
@@ -32,11 +38,18 @@ struct PatternLine {
 };
 using Loop = std::vector<std::pair<double, double>>;  // closed: its last point goes to its first
 
-// The dashes of lines inside loops, each given to dash (x0, y0, x1, y1; a dot's ends the same).
-// False, with nothing given, when they would take more than cap pieces; *used: the pieces taken.
-bool PatternDashes(const std::vector<PatternLine>& lines, const std::vector<Loop>& loops,
-                   long long cap, long long* used,
-                   const std::function<void(double, double, double, double)>& dash);
+// What a pattern hatch shows: its lines; its boundary alone, its lines too many; or a tone, its
+// lines denser than the picture's pixels (their ink would cover the hatch's box), where the
+// hatch is filled as a solid one is.
+enum class Hatching { kLines, kTooMany, kTone };
+
+// The dashes of lines inside loops, each given to dash (x0, y0, x1, y1; a dot's ends the same):
+// kLines. Nothing is given when they would take more than cap pieces, or when, pixel given (in
+// drawing units), they show as a tone. *used: the pieces taken.
+Hatching PatternDashes(const std::vector<PatternLine>& lines, const std::vector<Loop>& loops,
+                       long long cap, long long* used,
+                       const std::function<void(double, double, double, double)>& dash,
+                       double pixel = 0);
 
 // A path as a hatch's boundary is drawn, its arcs and cubics as chords at most tol from them;
 // false past max_points points.
@@ -50,10 +63,10 @@ class HatchPattern {
   void Take(const ENTITA& e);  // a kHatchLine or a kHatchDash
   bool empty() const { return lines_.empty(); }
   // Its lines inside boundary (whose box is box) drawn to out with paint, continuous, if they
-  // take no more pieces than a hatch may and than *budget holds (which they take from it);
-  // false when they would take more, and none is drawn.
-  bool Draw(const std::vector<Segment>& boundary, const Box& box, const Paint& paint, Backend& out,
-            long long* budget) const;
+  // take no more pieces than a hatch may and than *budget holds (which they take from it),
+  // and, pixel given, show as lines.
+  Hatching Draw(const std::vector<Segment>& boundary, const Box& box, const Paint& paint,
+                double pixel, Backend& out, long long* budget) const;
 
  private:
   std::vector<PatternLine> lines_;

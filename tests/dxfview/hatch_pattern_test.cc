@@ -27,6 +27,7 @@ Dashes Clip(const std::vector<PatternLine>& lines, const std::vector<Loop>& loop
   Dashes d;
   long long used = 0;
   const bool ok =
+      Hatching::kLines ==
       PatternDashes(lines, loops, cap, &used, [&](double x0, double y0, double x1, double y1) {
         ++d.count;
         const double l = std::hypot(x1 - x0, y1 - y0);
@@ -128,8 +129,9 @@ struct Paths : Backend {
 };
 
 // A picture's hatches share its budget: a hatch past what is left draws no line of its own, and
-// a pattern's lines are dashed by the pattern, never by the hatch's linetype.
-TEST(HatchPattern, TheDrawingsBudgetIsShared) {
+// a pattern's lines are dashed by the pattern, never by the hatch's linetype. Lines closer than
+// the picture's pixels are a tone.
+TEST(HatchPattern, TheDrawingsBudgetIsSharedAndDenseLinesAreATone) {
   HatchPattern pattern;
   pattern.Take(ENTITA{kHatchLine, 0, 0, 0, 0, 0.5, 0, 0, 1, 0, 0, 0});  // y = 0.5, 1.5, ...
   std::vector<Segment> square(5, Segment{Segment::kLine});
@@ -142,14 +144,16 @@ TEST(HatchPattern, TheDrawingsBudgetIsShared) {
   paint.dashes = &linetype;
   long long budget = 1000;
   Paths out;
-  EXPECT_TRUE(pattern.Draw(square, box, paint, out, &budget));
+  EXPECT_EQ(pattern.Draw(square, box, paint, 0.5, out, &budget), Hatching::kLines);
   EXPECT_EQ(out.segments, 2 * 10);  // ten lines, a move and a line each
   EXPECT_FALSE(out.dashed);
   EXPECT_EQ(budget, 1000 - 4 - 20 - 10);  // the edges, the crossings, the dashes
-  budget = 30;
-  EXPECT_FALSE(pattern.Draw(square, box, paint, out, &budget));
+  EXPECT_EQ(pattern.Draw(square, box, paint, 1, out, &budget), Hatching::kTone);
   EXPECT_EQ(out.segments, 2 * 10);
-  EXPECT_FALSE(pattern.Draw(square, box, paint, out, &budget));
+  budget = 30;
+  EXPECT_EQ(pattern.Draw(square, box, paint, 0, out, &budget), Hatching::kTooMany);
+  EXPECT_EQ(out.segments, 2 * 10);
+  EXPECT_EQ(pattern.Draw(square, box, paint, 0, out, &budget), Hatching::kTooMany);
 }
 
 // An arc of the boundary is followed within the tolerance; a path past its points is refused.
