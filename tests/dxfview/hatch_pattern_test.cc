@@ -208,5 +208,29 @@ TEST(HatchPattern, KeptInTheListFromTheHatchsGroups) {
   EXPECT_TRUE(solid.Of(kHatchLine).empty());
 }
 
+// A copy of a selected pattern hatch takes its pattern with it, moved as its boundary is.
+TEST(HatchPattern, CopiedWithItsHatch) {
+  Read d(
+      "0\nLINE\n8\n0\n10\n50\n20\n50\n11\n60\n21\n60\n"
+      "0\nHATCH\n8\n0\n2\nP\n70\n0\n91\n1\n92\n3\n72\n0\n73\n1\n93\n3\n10\n0\n20\n0"
+      "\n10\n10\n20\n0\n10\n10\n20\n10\n97\n0\n75\n0\n76\n1\n78\n1\n53\n45\n43\n1\n"
+      "44\n2\n45\n-3\n46\n4\n79\n2\n49\n5\n49\n-6\n98\n0\n");
+  Box all;
+  all.Add(-1, -1), all.Add(11, 11);
+  ASSERT_EQ(Select(d.list, all, nullptr).selected, 1);
+  EXPECT_EQ(CopySelected(d.list, 100, 200, nullptr).copies, 1);
+  std::vector<ENTITA> records;
+  for (ENTITA* e = d.list.First(); e != nullptr; e = d.list.Next()) records.push_back(*e);
+  std::string kinds;
+  for (const ENTITA& e : records) kinds += e.Ch1;
+  ASSERT_EQ(kinds, "LH/-hhhhH/-hhhh");
+  const ENTITA &line = records[9], &dash = records[10];
+  EXPECT_EQ(line.IVal, 8);  // the copy's head
+  EXPECT_EQ(std::vector<double>({line.Val1, line.Val2, line.Val3, line.Val4, line.Val5}),
+            std::vector<double>({101, 202, 45, -3, 4}));
+  EXPECT_EQ(std::vector<double>({dash.Val1, dash.Val2, dash.Val5}),
+            std::vector<double>({5, -6, 2}));
+}
+
 }  // namespace
 }  // namespace dxfview
