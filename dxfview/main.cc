@@ -503,8 +503,16 @@ int Summary(const Options& o, Run& r) {
     std::printf("not drawn       %s\n", r.not_drawn.c_str());
     std::fprintf(stderr, "dxfview: %s: not drawn: %s\n", o.out.c_str(), r.not_drawn.c_str());
   }
+  if (r.drawn.patterns > 0) {
+    std::printf("not drawn       %ld hatch patterns (too many lines: their boundaries alone)\n",
+                r.drawn.patterns);
+    std::fprintf(stderr,
+                 "dxfview: %s: %ld hatch patterns with too many lines to draw, their boundaries "
+                 "drawn alone\n",
+                 name, r.drawn.patterns);
+  }
   int rc = read.problem.empty() && read.left_out == 0 && r.not_drawn.empty() ? kDrawn : kPartial;
-  if (read.missing_blocks > 0 || r.drawn.left_out > 0) rc = kPartial;
+  if (read.missing_blocks > 0 || r.drawn.left_out > 0 || r.drawn.patterns > 0) rc = kPartial;
   if (!r.written || list_err != DL_OK || read.list_error != DL_OK) rc = kFailed;
   if (!r.written)
     std::fprintf(

@@ -39,7 +39,7 @@ enum Kind : char {
   kPoint = 'O',      // x y
   kSolid = 'S',      // x1 y1 x2 y2; then kSolidEnd
   kSolidEnd = 's',   // x3 y3 x4 y4
-  kHatch = 'H',      // solid (1: filled; 0: a pattern, drawn as its boundary); then
+  kHatch = 'H',      // solid (1: filled; 0: a pattern: its boundary and its lines); then
   kHatchPath = 'h',  // x y bulge step: its boundary paths, step 0 starting a loop at (x, y),
                      // 1 a straight or bulged piece to it, 2 and 3 a cubic's controls, 4 its end
   kFace = 'F',       // x1 y1 x2 y2 hidden-edges (3DFACE group 70); then kSolidEnd
@@ -58,6 +58,11 @@ enum Kind : char {
   kMesh = 'G',          // the same; then its faces' kEdge
   kProxy = 'X',         // the same; then the kEdge of its graphics' lines, arcs and circles
   kWipeout = 'W',       // 1 (as a solid kHatch), filled in the background; then kHatchPath
+  kHatchLine = '/',     // base-x base-y degrees offset-x offset-y: a line of a pattern hatch's
+                        // pattern (after its head, before its boundary), a family of parallel
+                        // lines through the base point and its multiples of the offset; then
+  kHatchDash = '-',     // length length length length count: its dashes, count (1-4) of them
+                        // in each record (negative a gap, 0 a dot; none: continuous)
 };
 
 // The heads drawn as a mesh is: their kEdge records, in the head's pen, each in its own colour
@@ -80,7 +85,7 @@ enum Flag : unsigned char {
 inline bool Continues(char kind) {
   return kind == kVertex || kind == kEllipseEnd || kind == kSolidEnd || kind == kInsertEnd ||
          kind == kTextEnd || kind == kEdge || kind == kHatchPath || kind == kLinetypeDash ||
-         kind == kMTextEnd;
+         kind == kMTextEnd || kind == kHatchLine || kind == kHatchDash;
 }
 // The head of an entity drawn as the entities after it: itself no entity, its parts are.
 inline bool Composite(char kind) {

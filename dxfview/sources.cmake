@@ -6,6 +6,7 @@ set(dxfview_core_sources
     reading/multileader.cc reading/tolerance.cc
     reading/dxf/tokenizer.cc reading/dxf/parser.cc reading/dxf/multileader.cc
     reading/mline.cc reading/mesh_entity.cc reading/wipeout.cc reading/proxy_graphics.cc
+    reading/dxf/pattern_groups.cc reading/pattern_records.cc frontend/hatch_pattern.cc
     frontend/walks.cc frontend/extent.cc frontend/draw.cc frontend/layout.cc frontend/text.cc
     frontend/font.cc frontend/colours.cc frontend/geometry.cc frontend/ocs.cc frontend/mesh.cc
     frontend/spline.cc frontend/mtext_codes.cc frontend/mtext_runs.cc

@@ -82,7 +82,7 @@ void Drawer::Finish() {
 
 // A block's records are kept as they pass, for a backend that draws them again per insert.
 void Drawer::Record(const ENTITA& e, const char* text) {
-  if (depth_ == 0) *budget_ += 100, uses_budget_ += 16;
+  if (depth_ == 0) *budget_ += 100, uses_budget_ += 16, *pattern_budget_ += kPatternPiecesPerRecord;
   if (filling_ != nullptr && (Flags(e) & kInBlock) && e.Ch1 != kBlock && filling_->kept &&
       !out_.KeepsBlocks()) {
     const std::size_t bytes = sizeof e + sizeof(std::string) + (text ? std::strlen(text) : 0);
@@ -95,7 +95,7 @@ void Drawer::Record(const ENTITA& e, const char* text) {
     }
   }
   if (e.Ch1 != kVertex && e.Ch1 != kEdge) FlushPoly();
-  if (e.Ch1 != kHatchPath) FlushHatch();
+  if (e.Ch1 != kHatchPath && e.Ch1 != kHatchLine && e.Ch1 != kHatchDash) FlushHatch();
   if (!(Flags(e) & kInBlock)) CloseBlock();
   // A backend without block definitions draws a block only through its inserts: the
   // definition passes to nothing, for the block's box.
@@ -180,9 +180,14 @@ void Drawer::Record(const ENTITA& e, const char* text) {
       hatch_box_ = Box();
       in_hatch_ = true;
       hatch_selected_ = false;
+      pattern_.Clear();
       break;
     case kHatchPath:
       HatchPath(e);
+      break;
+    case kHatchLine:
+    case kHatchDash:
+      if (in_hatch_) pattern_.Take(e);
       break;
     case kPoint:
       b.Add(e.Val1, e.Val2);
@@ -415,6 +420,7 @@ void Drawer::Replay(const Block& b, const Placement& at, const Paint& colour,
                     const Paint* inherited) {
   out_.Push(at, colour, inherited);
   Drawer inner(out_, layers_, view_, blocks_, dashes_, budget_, left_out_, depth_ + 1);
+  inner.pattern_budget_ = pattern_budget_;
   for (std::size_t i = 0; i < b.records.size(); ++i) {
     const ENTITA& e = b.records[i];
     inner.Record(e, e.Ch1 == kText || e.Ch1 == kMText ? b.texts[i].c_str() : nullptr);
@@ -689,10 +695,20 @@ void Drawer::FlushHatch() {
     background.rgb = "#ffffff";
     background.selected = (Flags(style) & kSelected) != 0;
     draw_->Fill(hatch_path_, background);
-  } else if (hatch_.Val1 != 0)
+    return;
+  }
+  if (hatch_.Val1 != 0) {
     draw_->Fill(hatch_path_, PaintOf(style));
-  else
-    draw_->Path(hatch_path_, PaintOf(style), 0);
+    return;
+  }
+  draw_->Path(hatch_path_, PaintOf(style), 0);
+  if (draw_ == &nothing_) return;
+  // A block's hatch is drawn at any scale its inserts give it: as lines.
+  const double pixel = Flags(hatch_) & kInBlock ? 0 : std::fmax(view_.w, view_.h) / 1600;
+  const Hatching shown =
+      pattern_.Draw(hatch_path_, hatch_box_, PaintOf(style), pixel, *draw_, pattern_budget_);
+  if (shown == Hatching::kTone) draw_->Fill(hatch_path_, PaintOf(style));
+  if (shown == Hatching::kTooMany) ++left_out_->patterns;
 }
 
 // A TEXT or an MTEXT, with its continuation.

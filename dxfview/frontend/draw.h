@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/hatch_pattern.h"
 #include "output/backend.h"
 #include "reading/reader.h"
 #include "records.h"
@@ -44,6 +45,7 @@ class Drawer {
   struct LeftOut {
     long long deep = 0, budget = 0, unkept = 0;
     long uses = 0;
+    long patterns = 0;  // hatches drawn as their boundary alone (hatch_pattern.h)
   };
   const LeftOut& left_out() const { return *left_out_; }
 
@@ -138,6 +140,9 @@ class Drawer {
   std::vector<Segment> hatch_path_;
   Box hatch_box_;
   bool in_hatch_ = false, hatch_selected_ = false;
+  HatchPattern pattern_;
+  long long own_pattern_budget_ = kPatternPiecesPerDrawing;  // shared with the replays
+  long long* pattern_budget_ = &own_pattern_budget_;
   double hx_ = 0, hy_ = 0;
   double lx_ = 0, ly_ = 0, lb_ = 0, fx_ = 0, fy_ = 0;
   double lw0_ = 0, lw1_ = 0;  // the last vertex's start and end widths

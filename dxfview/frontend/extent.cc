@@ -75,6 +75,8 @@ void RecordsExtent::Add(const ENTITA& e, const char* text) {
     case kTable:
     case kTolerance:
     case kWipeout:
+    case kHatchLine:  // the pattern is drawn within the boundary
+    case kHatchDash:
     case kLinetype:
     case kLinetypeDash:
       break;

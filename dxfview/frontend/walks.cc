@@ -80,6 +80,7 @@ void Move(ENTITA& e, double dx, double dy) {
     case kDimension:
     case kVertex:
     case kHatchPath:  // its point; its bulge and step stay
+    case kHatchLine:  // its base point
     case kTextEnd:
       e.Val1 += dx, e.Val2 += dy;
       break;
@@ -125,7 +126,11 @@ Counts CopySelected(DISPLIST& list, double dx, double dy, const Progress& progre
       list, progress,
       [&](ENTITA* r, long) {
         ENTITA e = *r;  // the address is good only until the next Add switches groups
-        if (!poly.empty() && e.Ch1 == (poly[0].Ch1 == kPoly ? kVertex : kHatchPath)) {
+        const bool part = !poly.empty() &&
+                          (poly[0].Ch1 == kPoly
+                               ? e.Ch1 == kVertex
+                               : e.Ch1 == kHatchPath || e.Ch1 == kHatchLine || e.Ch1 == kHatchDash);
+        if (part) {
           poly.push_back(e);
           poly_selected = poly_selected || (Flags(e) & kSelected);
           return;

@@ -27,6 +27,7 @@ struct Counts {
   long selected = 0;
   long copies = 0;
   long left_out = 0;  // inserts the picture could not draw (a cycle, too deep, too many)
+  long patterns = 0;  // pattern hatches drawn as their boundary alone, their lines too many
 };
 
 // The extent of model space, from the records alone (inserts through their blocks' extents),

@@ -531,6 +531,7 @@ PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box&
       }
     c.entities -= draw.skipped();
     result.left_out = LeftOut(draw.left_out(), png.texts_left_out());
+    c.patterns = draw.left_out().patterns;
     cairo_surface_flush(surface);
     if (!memory || png.out_of_memory())
       result.error = "drawing failed: out of memory";

@@ -323,6 +323,7 @@ Counts Render(DISPLIST& list, const std::vector<Layer>& layers, const Box& exten
   svg.Finish();
   c.entities -= draw.skipped();
   c.left_out = draw.left_out().uses;
+  c.patterns = draw.left_out().patterns;
   return c;
 }
 

@@ -8,6 +8,7 @@
 #include "reading/composite.h"
 #include "reading/dxf/parser.h"
 #include "reading/figures.h"
+#include "reading/pattern_records.h"
 #include "reading/tables.h"
 
 #include <fcntl.h>
@@ -335,10 +336,15 @@ class Reader : public dxf::Handler {
 
   void addXLine(const dxf::XLineData&) override { NotDrawn("XLINE"); }
   void addRay(const dxf::RayData&) override { NotDrawn("RAY"); }
-  // A hatch: a solid one filled, a pattern's boundary drawn. Its loops and edges follow.
+  // A hatch: a solid one filled, a pattern's boundary and lines drawn. Its pattern's lines,
+  // loops and edges follow.
   void addHatch(const dxf::HatchData& d) override {
     hatch_ = Entity(kHatch, d.solid ? 1 : 0, 0, 0, 0, 0);
     hatch_box_ = &Extent();
+    if (hatch_ >= 0 && !d.solid)
+      PatternRecords(d.lines, [this](char k, double a, double b, double c, double e, double f) {
+        return Put(k, a, b, c, e, f, hatch_) >= 0;
+      });
   }
   void addHatchLoop(const dxf::HatchLoopData&) override { loop_open_ = false; }
   // The fields an edge was not given are 0 (the parser starts each edge afresh), a spline's

@@ -457,6 +457,16 @@ def draw_ezdxf(doc, facts, window, png, width, height):
             except Exception:
                 self.draw_simple_mtext(mtext, properties)
 
+        # Known difference: dxfview draws a pattern hatch's boundary too, around its lines.
+        def draw_hatch_entity(self, entity, properties, *, loops=None):
+            pattern = properties.filling is not None and \
+                properties.filling.type == properties.filling.PATTERN
+            super().draw_hatch_entity(entity, properties, loops=loops)
+            if pattern and loops is None and entity.dxftype() == "HATCH":
+                from ezdxf.render import hatching
+                for path in hatching.hatch_boundary_paths(entity, filter_text_boxes=True):
+                    self._designer.draw_path(path, properties)
+
     # Known difference: the simple MTEXT layout centres the middle attachments (4-6) on the
     # lower-case letters' height; CAD centres them on the capitals' height, as dxfview does.
     from ezdxf.addons.drawing import text as eztext

@@ -158,12 +158,20 @@ struct DimensionData {
   std::string block, style;
   int type = 0;
 };
+// A line of a hatch's pattern: 53 its angle in degrees, 43 44 its base point, 45 46 the offset
+// from one line of its family to the next, 49 its dashes (52 and 41, the pattern's angle and
+// scale, are applied in them).
+struct PatternLineData {
+  double angle = 0, x = 0, y = 0, dx = 0, dy = 0;
+  std::vector<double> dashes;
+};
 // HATCH: 70 solid, 2 pattern, 91 loops; the loops and edges follow.
 struct HatchData {
   int numLoops = 1;
   bool solid = false;
   double scale = 1, angle = 0;
   std::string pattern;
+  std::vector<PatternLineData> lines;  // of a pattern, as pattern_groups.h keeps them
 };
 struct HatchLoopData {
   int numEdges = 0;

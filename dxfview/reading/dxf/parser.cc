@@ -202,9 +202,10 @@ void Parser::Hatch(const Pair& p) {
     // The pattern's lines (78) and the seed points (98) that follow the paths are no edges.
     edge_.type = c == 72 ? int(p.integer) : -1;
     if (c == 98) seeds_ = true;
+    if (c == 78) pattern_.Start();
     return;
   }
-  if (seeds_) return;
+  if (seeds_ || pattern_.Take(p)) return;
   HatchEdgeData& e = edge_;
   const double v = p.real;
   if (polyline) {
@@ -348,6 +349,7 @@ void Parser::Finish() {
   first_loop_ = true;
   seeds_ = false;
   embedded_ = false;
+  pattern_.Clear();
   edge_ = HatchEdgeData();
   raw_.Clear();
 }
@@ -524,8 +526,9 @@ void Parser::Dispatch() {
     }
     case kHatch: {
       HatchEdge();
-      h_.addHatch(HatchData{g.Int(91, 1), g.Int(70, 0) != 0, g.Real(41, 1), g.Real(52, 0),
-                            g.String(2, "")});
+      HatchData d{g.Int(91, 1), g.Int(70, 0) != 0, g.Real(41, 1), g.Real(52, 0), g.String(2, "")};
+      pattern_.Finish(&d);
+      h_.addHatch(d);
       for (const std::vector<HatchEdgeData>& loop : loops_) {
         h_.addHatchLoop(HatchLoopData{int(loop.size())});
         for (const HatchEdgeData& e : loop) h_.addHatchEdge(e);

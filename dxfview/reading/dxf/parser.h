@@ -25,6 +25,7 @@
 #include "reading/dxf/groups.h"
 #include "reading/dxf/multileader.h"
 #include "reading/dxf/raw.h"
+#include "reading/dxf/pattern_groups.h"
 #include "reading/dxf/tokenizer.h"
 
 namespace dxfview {
@@ -196,6 +197,7 @@ class Parser {
   bool first_loop_ = true;
   bool seeds_ = false;     // past a hatch's 98: its seed points
   bool embedded_ = false;  // past a 101 "Embedded Object"
+  PatternGroups pattern_;
   MultileaderGroups multileader_;
   std::string handle_;  // a block record's
   RawGroups raw_;       // a kOrdered entity's groups
