@@ -1,6 +1,7 @@
 // The picture file: every byte arrives, however the writes fall across its buffer and the steps
 // at which its pages are written back and given back; a failed write is reported.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,9 +15,11 @@ using dxfview::OpenPicture;
 
 namespace {
 
+// Of this process's own: test runs of other builds may share the directory.
 std::string TempPath(const char* name) {
   const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/" + name;
+  return std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/" + std::to_string(getpid()) +
+         "-" + name;
 }
 
 unsigned char At(std::size_t i) {
