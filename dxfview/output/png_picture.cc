@@ -12,6 +12,7 @@
 
 #include "frontend/draw.h"
 #include "frontend/font.h"
+#include "frontend/viewports.h"
 #include "output/backend.h"
 
 namespace dxfview {
@@ -293,6 +294,18 @@ class CairoBackend : public Backend {
     if (stack_.size() > 1) stack_.pop_back();
     cairo_restore(cr_);
   }
+  // The path being gathered is stroked before the clip changes under it.
+  void BeginClip(const std::vector<Segment>& d) override {
+    Flush();
+    cairo_save(cr_);
+    cairo_new_path(cr_);
+    Segments(d);
+    cairo_clip(cr_);
+  }
+  void EndClip() override {
+    Flush();
+    cairo_restore(cr_);
+  }
 
  private:
   struct Context {
@@ -467,7 +480,8 @@ void PictureSize(const Box& extent, const Box* window, int want_w, int want_h, i
 }
 
 PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box& extent,
-                    const Box* window, int w, int h, FILE* out, const Progress& progress) {
+                    const Box* window, int w, int h, FILE* out, const Progress& progress,
+                    const LayoutPlan* layout) {
   PngResult result;
   View view = ViewOf(extent, window);
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
@@ -505,7 +519,13 @@ PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box&
     Counts& c = result.counts;
     // Memory that runs out ends the drawing, not the walk of the list.
     bool memory = true;
-    c.records = Walk(list, progress, [&](ENTITA* r, long) {
+    Drawer::LeftOut layout_left_out;
+    if (layout != nullptr) try {
+        c = DrawLayout(list, png, layers, view, *layout, progress, &layout_left_out);
+      } catch (const std::bad_alloc&) {
+        memory = false;
+      }
+    if (layout == nullptr) c.records = Walk(list, progress, [&](ENTITA* r, long) {
       if (IsEntity(r->Ch1)) ++c.entities;
       if (memory) try {
           draw.Record(*r, r->Ch1 == kText || r->Ch1 == kMText ? list.GetEntText(r) : nullptr);
@@ -520,7 +540,8 @@ PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box&
         memory = false;
       }
     c.entities -= draw.skipped();
-    result.left_out = LeftOut(draw.left_out(), png.texts_left_out());
+    result.left_out =
+        LeftOut(layout ? layout_left_out : draw.left_out(), png.texts_left_out());
     cairo_surface_flush(surface);
     if (!memory || png.out_of_memory())
       result.error = "drawing failed: out of memory";

@@ -41,6 +41,10 @@ class Handler {
   // A dimension style's arrow size (DIMASZ) overridden in the entity's extended data (the pair
   // 1070 41, then 1040 and the size); 0: not.
   double xdata_arrow = 0;
+  // Its handle (group 5) and, for table entries and objects of kinds the parser does not know
+  // (VIEWPORT, LAYOUT), its references to others (330, 331, 340, 341), in order.
+  const std::string* handle = nullptr;
+  const std::vector<std::pair<int, std::string>>* references = nullptr;
   const Extrusion* getExtrusion() const { return &extrusion; }
 
   // A header setting, by the type of its least code (strings, doubles, integers).
@@ -89,6 +93,8 @@ class Handler {
   virtual void addHatchLoop(const HatchLoopData&) {}
   virtual void addHatchEdge(const HatchEdgeData&) {}
   virtual void addImage(const ImageData&) {}
+  // An object of a kind not handed over otherwise (VIEWPORT, LAYOUT, ...): its groups only.
+  virtual void addOther(const std::string& /*name*/) {}
   virtual void endEntity() {}
   virtual void endSequence() {}
   // An object not handed over: kind at line holds text at bad_line where a number belongs.
@@ -181,6 +187,8 @@ class Parser {
   HatchEdgeData edge_;
   bool first_loop_ = true;
   bool seeds_ = false;  // past a hatch's 98: its seed points
+  std::string handle_;
+  std::vector<std::pair<int, std::string>> references_;
 };
 
 }  // namespace dxf
