@@ -289,8 +289,8 @@ struct Run {
   dxfview::Box shown;         // the extent with the copies
   dxfview::Box shown_bounds;  // the bounds with the copies
   double t_read = 0, t_extent = 0, t_select = 0, t_copy = 0, t_render = 0;
-  bool written = true;    // the picture, complete, in place of the output
   dxfview::LayoutPlan layout;
+  bool written = true;    // the picture, complete, in place of the output
   std::string not_drawn;  // what the PNG leaves out, in words
 };
 
@@ -480,7 +480,8 @@ int Summary(const Options& o, Run& r) {
   if (const std::string names = dxfview::LayoutNames(read); !names.empty())
     std::printf("layouts         %s\n", names.c_str());
   if (o.layout)
-    std::printf("drawn layout    %s, %zu viewports\n", r.layout.name.c_str(), r.layout.ports.size());
+    std::printf("drawn layout    %s, %zu viewports\n", r.layout.name.c_str(),
+                r.layout.ports.size());
   std::printf(
       "time            read %.3f s, extent %.3f s, select %.3f s, copy %.3f s, "
       "render %.3f s\n",

@@ -519,20 +519,24 @@ PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box&
     Counts& c = result.counts;
     // Memory that runs out ends the drawing, not the walk of the list.
     bool memory = true;
+    // A layout's picture walks the list in passes of its own.
     Drawer::LeftOut layout_left_out;
-    if (layout != nullptr) try {
+    if (layout != nullptr) {
+      try {
         c = DrawLayout(list, png, layers, view, *layout, progress, &layout_left_out);
       } catch (const std::bad_alloc&) {
         memory = false;
       }
-    if (layout == nullptr) c.records = Walk(list, progress, [&](ENTITA* r, long) {
-      if (IsEntity(r->Ch1)) ++c.entities;
-      if (memory) try {
-          draw.Record(*r, r->Ch1 == kText || r->Ch1 == kMText ? list.GetEntText(r) : nullptr);
-        } catch (const std::bad_alloc&) {
-          memory = false;
-        }
-    });
+    } else {
+      c.records = Walk(list, progress, [&](ENTITA* r, long) {
+        if (IsEntity(r->Ch1)) ++c.entities;
+        if (memory) try {
+            draw.Record(*r, r->Ch1 == kText || r->Ch1 == kMText ? list.GetEntText(r) : nullptr);
+          } catch (const std::bad_alloc&) {
+            memory = false;
+          }
+      });
+    }
     if (memory) try {
         draw.Finish();
         png.Finish();
@@ -540,8 +544,7 @@ PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box&
         memory = false;
       }
     c.entities -= draw.skipped();
-    result.left_out =
-        LeftOut(layout ? layout_left_out : draw.left_out(), png.texts_left_out());
+    result.left_out = LeftOut(layout ? layout_left_out : draw.left_out(), png.texts_left_out());
     cairo_surface_flush(surface);
     if (!memory || png.out_of_memory())
       result.error = "drawing failed: out of memory";

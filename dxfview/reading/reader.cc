@@ -528,7 +528,8 @@ class Reader : public dxf::Handler {
     // Paper space's records are kept aside, for a layout's picture, as a block of their own.
     if (paper_) {
       std::int32_t at = -1;
-      const ENTITA e{kind, linetype, colour, char(flags | kInBlock), v1, v2, v3, v4, v5, link, 0, 0};
+      const char kept = char(flags | kInBlock);
+      const ENTITA e{kind, linetype, colour, kept, v1, v2, v3, v4, v5, link, 0, 0};
       return out_.layouts.Keep(e, text, &at) ? at : -1;
     }
     list_.ClearErr();
