@@ -248,6 +248,7 @@ bool PlanLayout(DISPLIST& list, const ReadResult& read, const std::string& name,
   extent.Finish(&plan->bounds);
   // The first viewport (id 1) is the paper as the layout's tab shows it; one that is off
   // (status 0, or flags 131072) shows nothing.
+  plan->ports_left_out = layouts.viewports_not_kept();
   const long most = std::min<long>(kMaxPorts, long(std::fmax(1, kMaxWalked / double(records + 1))));
   for (const Viewport& v : layouts.ViewportsOf(*layout)) {
     if (v.id == 1 || v.status == 0 || (v.flags & 131072)) continue;

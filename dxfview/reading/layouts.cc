@@ -42,7 +42,10 @@ void Layouts::Object(const std::string& kind, const dxf::Groups& g, const std::s
   if (kind == "VIEWPORT") {
     // In paper space only: a VIEWPORT of model space or of another block is nothing printed.
     if (!in_paper && owner.compare(0, 12, "*PAPER_SPACE") != 0) return;
-    if (viewports_.size() >= kMaxViewports) return;
+    if (viewports_.size() >= kMaxViewports) {
+      ++viewports_not_kept_;
+      return;
+    }
     Viewport v;
     v.cx = g.Real(10, 0), v.cy = g.Real(20, 0), v.w = g.Real(40, 0), v.h = g.Real(41, 0);
     v.vx = g.Real(12, 0), v.vy = g.Real(22, 0), v.vh = g.Real(45, 0), v.twist = g.Real(51, 0);

@@ -82,6 +82,7 @@ class Layouts {
   const std::vector<ENTITA>& records() const { return records_; }
   const std::vector<std::string>& texts() const { return texts_; }  // one per record
   long not_kept() const { return not_kept_; }                       // paper records past the room
+  long viewports_not_kept() const { return viewports_not_kept_; }   // past the room
 
  private:
   std::map<std::string, std::string> layer_names_;    // by handle
@@ -99,7 +100,7 @@ class Layouts {
   std::vector<ENTITA> records_;
   std::vector<std::string> texts_;
   std::size_t bytes_ = 0;
-  long not_kept_ = 0;
+  long not_kept_ = 0, viewports_not_kept_ = 0;
   std::int32_t entities_block_ = -1;
 };
 
