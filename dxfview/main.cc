@@ -480,8 +480,8 @@ int Summary(const Options& o, Run& r) {
   if (const std::string names = dxfview::LayoutNames(read); !names.empty())
     std::printf("layouts         %s\n", names.c_str());
   if (o.layout)
-    std::printf("drawn layout    %s, %zu viewports\n", r.layout.name.c_str(),
-                r.layout.ports.size());
+    std::printf("drawn layout    %s, %zu viewports, paper %s\n", r.layout.name.c_str(),
+                r.layout.ports.size(), dxfview::ExtentText(r.layout.bounds).c_str());
   std::printf(
       "time            read %.3f s, extent %.3f s, select %.3f s, copy %.3f s, "
       "render %.3f s\n",

@@ -253,20 +253,23 @@ bool PlanLayout(DISPLIST& list, const ReadResult& read, const std::string& name,
   for (const Viewport& v : layouts.ViewportsOf(*layout)) {
     if (v.id == 1 || v.status == 0 || (v.flags & 131072)) continue;
     const double k = v.vh > 0 ? v.h / v.vh : 0;
-    const bool usable = v.w > 0 && v.h > 0 && k >= kMinScale && k <= kMaxScale && InRange(v.cx) &&
-                        InRange(v.cy) && InRange(v.vx) && InRange(v.vy) && InRange(v.w) &&
-                        InRange(v.h) && InRange(v.twist) && std::isfinite(v.h / v.vh);
+    // A view from another direction than above would be another projection of model space.
+    const bool usable = v.top && InRange(v.tx) && InRange(v.ty) && v.w > 0 && v.h > 0 &&
+                        k >= kMinScale && k <= kMaxScale && InRange(v.cx) && InRange(v.cy) &&
+                        InRange(v.vx) && InRange(v.vy) && InRange(v.w) && InRange(v.h) &&
+                        InRange(v.twist) && std::isfinite(v.h / v.vh);
     if (!usable || long(plan->ports.size()) >= most) {
       ++plan->ports_left_out;
       continue;
     }
     LayoutPlan::Port p;
     p.scale = k;
-    // The view centre is in the view's own coordinates, which the twist turns: taken back
-    // into model space's, it is what the paper's centre shows.
+    // The view centre is in the view's own coordinates, which the twist turns about the
+    // target: taken back into model space's, it is what the paper's centre shows.
     const double deg = std::fmod(v.twist, 360);
     const double c = std::cos(deg * kPi / 180), s = std::sin(deg * kPi / 180);
-    p.at = Placement{v.cx, v.cy, deg, 0, 0, k, k, c * v.vx + s * v.vy, -s * v.vx + c * v.vy};
+    const double bx = v.tx + c * v.vx + s * v.vy, by = v.ty - s * v.vx + c * v.vy;
+    p.at = Placement{v.cx, v.cy, deg, 0, 0, k, k, bx, by};
     std::vector<std::pair<double, double>> outline = v.boundary;
     if (outline.empty())
       outline = {{v.cx - v.w / 2, v.cy - v.h / 2},

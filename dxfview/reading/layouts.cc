@@ -49,6 +49,8 @@ void Layouts::Object(const std::string& kind, const dxf::Groups& g, const std::s
     Viewport v;
     v.cx = g.Real(10, 0), v.cy = g.Real(20, 0), v.w = g.Real(40, 0), v.h = g.Real(41, 0);
     v.vx = g.Real(12, 0), v.vy = g.Real(22, 0), v.vh = g.Real(45, 0), v.twist = g.Real(51, 0);
+    v.tx = g.Real(17, 0), v.ty = g.Real(27, 0);
+    v.top = g.Real(16, 0) == 0 && g.Real(26, 0) == 0 && g.Real(36, 1) > 0;
     v.id = g.Int(69, 0), v.status = g.Int(68, 1), v.flags = g.Int(90, 0);
     for (const auto& [code, ref] : references) {
       if (code == 340 && v.clip.empty()) v.clip = ref;

@@ -28,6 +28,8 @@ class Tables;
 struct Viewport {
   double cx = 0, cy = 0, w = 0, h = 0;       // on the paper: its centre and size (10/20, 40, 41)
   double vx = 0, vy = 0, vh = 0, twist = 0;  // of model space: view centre, height (12/22, 45, 51)
+  double tx = 0, ty = 0;                     // the view's target (17/27)
+  bool top = true;                           // its direction (16/26/36) is straight down
   int id = 0, status = 1, flags = 0;         // 69, 68, 90
   std::string clip;                          // 340: the entity that clips it
   std::vector<std::string> frozen;           // 331 (341 in some): its frozen layers
