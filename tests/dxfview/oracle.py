@@ -400,6 +400,12 @@ def compare_layouts(doc, path, tools, base):
     out, rc = summary([], base + "-layouts.svg")
     mine = next((l.split(None, 1)[1].split(", ") for l in out.splitlines()
                  if l.startswith("layouts ")), [])
+    # ezdxf makes up the layouts of a drawing that has no LAYOUT objects (those CAD programs
+    # other than AutoCAD write): dxfview names one only where it has paper space to draw.
+    with open(path, "rb") as f:
+        data = f.read()
+    if not mine and not re.search(rb"(\n\s*0\s*\r?\n|\x00\x00)LAYOUT(\s*\r?\n|\x00)", data):
+        return ""
     if mine != names:
         return "dxfview %s, ezdxf %s" % (mine, names)
     diffs = []
