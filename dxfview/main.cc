@@ -544,8 +544,14 @@ int Summary(const Options& o, Run& r) {
                  "of the list a picture affords\n",
                  name, r.layout.ports_left_out);
   }
+  if (r.layout.paper_left_out > 0) {
+    std::printf("not drawn       %ld paper-space entities past the 32 MB kept of them\n",
+                r.layout.paper_left_out);
+    std::fprintf(stderr, "dxfview: %s: %ld paper-space entities not drawn: past 32 MB of them\n",
+                 name, r.layout.paper_left_out);
+  }
   int rc = read.problem.empty() && read.left_out == 0 && r.not_drawn.empty() &&
-                   r.layout.ports_left_out == 0
+                   r.layout.ports_left_out == 0 && r.layout.paper_left_out == 0
                ? kDrawn
                : kPartial;
   if (read.missing_blocks > 0 || r.drawn.left_out > 0) rc = kPartial;

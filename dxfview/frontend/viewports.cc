@@ -207,6 +207,7 @@ bool PlanLayout(DISPLIST& list, const ReadResult& read, const std::string& name,
     return false;
   }
   plan->name = layout->name;
+  if (layout->active) plan->paper_left_out = layouts.not_kept();
   // ENTITIES' paper space, appended as a block: its records link to their entity's, numbered
   // from where they now stand.
   if (layout->active && layouts.entities_block() >= 0) {

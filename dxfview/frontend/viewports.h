@@ -33,6 +33,7 @@ struct LayoutPlan {
   long ports_left_out = 0;  // viewports not drawn: past the walks a picture affords, or unusable
   Box bounds;               // of the paper: its entities and viewports
   long paper_entities = 0;  // kept from ENTITIES' paper space
+  long paper_left_out = 0;  // of it, past the room the reader keeps
 };
 
 // Plans the picture of the layout named (whatever its case; empty: the first in tab order).

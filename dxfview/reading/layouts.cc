@@ -13,7 +13,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 // What paper space may hold, at most: a drawing's are a title block, notes and a few viewports.
-constexpr std::size_t kMaxPaperBytes = std::size_t(64) << 20;
+// Kept whether a layout is drawn or not (the reader does not know), so kept small.
+constexpr std::size_t kMaxPaperBytes = std::size_t(32) << 20;
 constexpr std::size_t kMaxViewports = 4096;
 constexpr std::size_t kMaxLayouts = 4096;
 constexpr std::size_t kMaxClipPoints = std::size_t(1) << 20;
@@ -119,7 +120,7 @@ void Layouts::ClipCircle(const std::string& handle, double cx, double cy, double
 }
 
 bool Layouts::Keep(const ENTITA& e, const char* text, std::int32_t* at) {
-  const std::size_t bytes = sizeof e + (text ? std::strlen(text) : 0);
+  const std::size_t bytes = sizeof e + sizeof(std::string) + (text ? std::strlen(text) : 0);
   if (bytes_ + bytes > kMaxPaperBytes) {
     if (!Continues(e.Ch1)) ++not_kept_;
     return false;
