@@ -226,6 +226,8 @@ bool PlanLayout(DISPLIST& list, const ReadResult& read, const std::string& name,
         list.ClearErr();
         list.Add(e.Ch1, e.Ch2, e.Ch3, e.Ch4, e.Val1, e.Val2, e.Val3, e.Val4, e.Val5, e.IVal,
                  texted ? &text[0] : nullptr);
+        // A list that fails keeps its error, which makes the picture incomplete and unwritten.
+        if (list.GetErr() != DL_OK && list.GetErr() != DL_ERR_TEXTCUT) break;
         if (IsEntity(e.Ch1)) ++plan->paper_entities;
       }
       plan->blocks.push_back(layouts.entities_block());
