@@ -461,7 +461,7 @@ int Summary(const Options& o, Run& r) {
   for (const auto& [kind, n] : read.skipped) std::printf(", %s %ld skipped", kind.c_str(), n);
   long paper = 0;
   for (const auto& kind : read.paper) paper += kind.second;
-  if (paper > 0 && !(o.layout && !r.layout.blocks.empty() && r.layout.paper_entities > 0))
+  if (paper > 0 && !(o.layout && r.layout.paper_entities > 0))  // drawn
     std::printf(", %ld in paper space left out", paper);
   std::printf("\nrecords         %ld in %ld groups; %ld text bytes in %ld blocks\n",
               r.walked.records + r.copied.copies, r.list.Groups(), read.text_bytes,
@@ -477,11 +477,7 @@ int Summary(const Options& o, Run& r) {
   else
     std::printf("extent          %.6g %.6g .. %.6g %.6g\n", extent.x0, extent.y0, extent.x1,
                 extent.y1);
-  if (const std::string names = dxfview::LayoutNames(read); !names.empty())
-    std::printf("layouts         %s\n", names.c_str());
-  if (o.layout)
-    std::printf("drawn layout    %s, %zu viewports, paper %s\n", r.layout.name.c_str(),
-                r.layout.ports.size(), dxfview::ExtentText(r.layout.bounds).c_str());
+  dxfview::PrintLayouts(read, o.layout ? &r.layout : nullptr);
   std::printf(
       "time            read %.3f s, extent %.3f s, select %.3f s, copy %.3f s, "
       "render %.3f s\n",
@@ -536,24 +532,8 @@ int Summary(const Options& o, Run& r) {
     std::printf("not drawn       %s\n", r.not_drawn.c_str());
     std::fprintf(stderr, "dxfview: %s: not drawn: %s\n", o.out.c_str(), r.not_drawn.c_str());
   }
-  if (r.layout.ports_left_out > 0) {
-    std::printf("not drawn       %ld viewports (unusable, or past the 256 a picture draws)\n",
-                r.layout.ports_left_out);
-    std::fprintf(stderr,
-                 "dxfview: %s: %ld viewports not drawn: of no size or scale, or past the walks "
-                 "of the list a picture affords\n",
-                 name, r.layout.ports_left_out);
-  }
-  if (r.layout.paper_left_out > 0) {
-    std::printf("not drawn       %ld paper-space entities past the 32 MB kept of them\n",
-                r.layout.paper_left_out);
-    std::fprintf(stderr, "dxfview: %s: %ld paper-space entities not drawn: past 32 MB of them\n",
-                 name, r.layout.paper_left_out);
-  }
-  int rc = read.problem.empty() && read.left_out == 0 && r.not_drawn.empty() &&
-                   r.layout.ports_left_out == 0 && r.layout.paper_left_out == 0
-               ? kDrawn
-               : kPartial;
+  int rc = read.problem.empty() && read.left_out == 0 && r.not_drawn.empty() ? kDrawn : kPartial;
+  if (!dxfview::SayLayoutLeftOut(r.layout, name)) rc = kPartial;
   if (read.missing_blocks > 0 || r.drawn.left_out > 0) rc = kPartial;
   if (!r.written || list_err != DL_OK || read.list_error != DL_OK) rc = kFailed;
   if (!r.written)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -192,6 +193,32 @@ std::string LayoutNames(const ReadResult& read) {
   std::string s;
   for (const LayoutEntry& l : read.layouts.List()) s += (s.empty() ? "" : ", ") + l.name;
   return s;
+}
+
+void PrintLayouts(const ReadResult& read, const LayoutPlan* drawn) {
+  if (const std::string names = LayoutNames(read); !names.empty())
+    std::printf("layouts         %s\n", names.c_str());
+  if (drawn != nullptr)
+    std::printf("drawn layout    %s, %zu viewports, paper %s\n", drawn->name.c_str(),
+                drawn->ports.size(), ExtentText(drawn->bounds).c_str());
+}
+
+bool SayLayoutLeftOut(const LayoutPlan& plan, const char* name) {
+  if (plan.ports_left_out > 0) {
+    std::printf("not drawn       %ld viewports (unusable, or past the 256 a picture draws)\n",
+                plan.ports_left_out);
+    std::fprintf(stderr,
+                 "dxfview: %s: %ld viewports not drawn: of no size or scale, or past the walks "
+                 "of the list a picture affords\n",
+                 name, plan.ports_left_out);
+  }
+  if (plan.paper_left_out > 0) {
+    std::printf("not drawn       %ld paper-space entities past the 32 MB kept of them\n",
+                plan.paper_left_out);
+    std::fprintf(stderr, "dxfview: %s: %ld paper-space entities not drawn: past 32 MB of them\n",
+                 name, plan.paper_left_out);
+  }
+  return plan.ports_left_out == 0 && plan.paper_left_out == 0;
 }
 
 bool PlanLayout(DISPLIST& list, const ReadResult& read, const std::string& name, LayoutPlan* plan,

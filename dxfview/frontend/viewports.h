@@ -50,6 +50,11 @@ Counts DrawLayout(DISPLIST& list, Backend& out, const std::vector<Layer>& layers
 
 // The layouts' names for the summary: "Layout1, Layout2"; empty for none.
 std::string LayoutNames(const ReadResult& read);
+// The summary's lines (stdout) of the drawing's layouts and of the one drawn, if any.
+void PrintLayouts(const ReadResult& read, const LayoutPlan* drawn);
+// What of a layout drawn was left out, in the summary and on stderr (of the drawing name);
+// true when nothing was.
+bool SayLayoutLeftOut(const LayoutPlan& plan, const char* name);
 
 }  // namespace dxfview
 

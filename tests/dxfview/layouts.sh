@@ -12,6 +12,8 @@ printf '0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n10\n0\
   >"$dir/r12.dxf"
 printf '0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n10\n0\nENDSEC\n0\nEOF\n' \
   >"$dir/model.dxf"
+# A viewport at a scale of 1e300, which no picture can place: said, and drawn without it.
+awk 'p == "45" {$0 = "1e-299"} {p = $0; print}' "$dir/r12.dxf" >"$dir/huge.dxf"
 # case STATUS STDERR STDOUT-PATTERN CLIPS -- ARGS...: the picture (out.svg in dir) holds CLIPS
 # clip paths (viewports drawn); none is written when STATUS is 2.
 case_() {
@@ -47,6 +49,7 @@ case_ 0 "" "^layouts +Layout1, Details$" 0 -- "$sheet" out.svg
 case_ 0 "" "3 in paper space left out" 0 -- "$sheet" out.svg
 # An R12 drawing's only layout.
 case_ 0 "" "^drawn layout +Layout1, 1 viewports" 1 -- --layout r12.dxf out.svg
+case_ 3 "1 viewports not drawn" "^not drawn +1 viewports" 0 -- --layout huge.dxf out.svg
 # A layout the drawing does not have; a drawing without any.
 case_ 2 'no layout named "Plan"; the drawing has Layout1, Details' "" 0 -- \
   --layout Plan "$sheet" out.svg
