@@ -72,8 +72,34 @@ void Layouts::Object(const std::string& kind, const dxf::Groups& g, const std::s
   }
 }
 
-void Layouts::ClipStart(const std::string& handle, bool closed) {
+// The pieces of the bulged arc from the outline's last point to (x, y), without either.
+void Layouts::ClipArc(double x, double y) {
+  double cx, cy, r, a0, a1;
+  if (clip_->empty() || clip_bulge_ == 0 ||
+      !BulgeArc(clip_->back().first, clip_->back().second, x, y, clip_bulge_, &cx, &cy, &r, &a0,
+                &a1))
+    return;
+  // The arc turns by 4 atan(bulge), counter-clockwise when positive.
+  const double from = std::atan2(clip_->back().second - cy, clip_->back().first - cx);
+  const double turn = 4 * std::atan(clip_bulge_);
+  for (int i = 1; i < kArcPieces; ++i) {
+    const double a = from + turn * i / kArcPieces;
+    clip_->emplace_back(cx + r * std::cos(a), cy + r * std::sin(a));
+  }
+}
+
+// A closed polyline's last piece, back to its first point, bulges as its last vertex says.
+void Layouts::CloseClip() {
+  if (clip_ != nullptr && clip_closed_ && clip_->size() >= 2 &&
+      clip_points_ + kArcPieces <= kMaxClipPoints) {
+    ClipArc(clip_->front().first, clip_->front().second);
+    clip_points_ += kArcPieces;
+  }
   clip_ = nullptr;
+}
+
+void Layouts::ClipStart(const std::string& handle, bool closed) {
+  CloseClip();
   if (handle.empty() || clip_points_ >= kMaxClipPoints) return;
   clip_ = &clips_[handle];
   clip_->clear();
@@ -88,25 +114,14 @@ void Layouts::ClipPoint(double x, double y, double bulge) {
     clip_->clear(), clip_ = nullptr;
     return;
   }
-  double cx, cy, r, a0, a1;
-  if (!clip_->empty() && clip_bulge_ != 0 &&
-      BulgeArc(clip_->back().first, clip_->back().second, x, y, clip_bulge_, &cx, &cy, &r, &a0,
-               &a1)) {
-    // The arc turns by 4 atan(bulge), counter-clockwise when positive.
-    const double from = std::atan2(clip_->back().second - cy, clip_->back().first - cx);
-    const double turn = 4 * std::atan(clip_bulge_);
-    for (int i = 1; i < kArcPieces; ++i) {
-      const double a = from + turn * i / kArcPieces;
-      clip_->emplace_back(cx + r * std::cos(a), cy + r * std::sin(a));
-    }
-  }
+  ClipArc(x, y);
   clip_->emplace_back(x, y);
   clip_points_ += kArcPieces;
   clip_bulge_ = InRange(bulge) ? bulge : 0;
 }
 
 void Layouts::ClipCircle(const std::string& handle, double cx, double cy, double r) {
-  clip_ = nullptr;
+  CloseClip();
   if (handle.empty() || !(r > 0) || !InRange(r) || !InRange(cx) || !InRange(cy) ||
       clip_points_ + kCirclePieces > kMaxClipPoints)
     return;
@@ -133,7 +148,7 @@ bool Layouts::Keep(const ENTITA& e, const char* text, std::int32_t* at) {
 }
 
 void Layouts::Finish(Tables& tables) {
-  clip_ = nullptr;
+  CloseClip();
   // A layout's block: the block record whose 340 names it, or the one it names.
   for (LayoutEntry& l : list_) {
     for (const auto& [record, layout] : record_layout_)

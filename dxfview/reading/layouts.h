@@ -87,6 +87,9 @@ class Layouts {
   long viewports_not_kept() const { return viewports_not_kept_; }   // past the room
 
  private:
+  void ClipArc(double x, double y);
+  void CloseClip();
+
   std::map<std::string, std::string> layer_names_;    // by handle
   std::map<std::string, std::string> records_named_;  // block record names by handle
   std::map<std::string, std::string> record_layout_;  // a block record's layout handle (340)

@@ -216,7 +216,9 @@ class Reader : public dxf::Handler {
         g.value(41, g.value(40)) == g.value(40))
       width = g.value(40);
     const unsigned char closed = (d.flags & 1) && !mesh ? kClosed : 0;
-    if (d.lightweight && Paperish()) out_.layouts.ClipStart(*handle, closed != 0);
+    // A polyline of paper space may clip a viewport: its outline is kept, vertex by vertex.
+    clip_poly_ = Paperish() && !mesh;
+    if (clip_poly_) out_.layouts.ClipStart(*handle, closed != 0);
     // A POLYLINE's widths are its vertices' defaults: its head waits for its first vertex,
     // which may give widths of its own.
     if (!d.lightweight && !mesh && width > 0) {
@@ -250,8 +252,8 @@ class Reader : public dxf::Handler {
     // Its widths at its start and end: an LWPOLYLINE's vertex by vertex, a VERTEX's own or its
     // POLYLINE's defaults.
     double w0 = poly_w0_, w1 = poly_w1_;
+    if (clip_poly_) out_.layouts.ClipPoint(x, y, poly_ocs_.Mirrored() ? -d.bulge : d.bulge);
     if (lw_vertex_ >= 0) {
-      if (Paperish()) out_.layouts.ClipPoint(x, y, d.bulge);
       const auto& w = *widths;
       if (std::size_t(lw_vertex_) < w.size())
         w0 = w[std::size_t(lw_vertex_)].first, w1 = w[std::size_t(lw_vertex_)].second;
@@ -736,6 +738,7 @@ class Reader : public dxf::Handler {
   std::int32_t block_ = 0, poly_ = 0;
   bool in_block_ = false, have_last_ = false, closed_ = false, paper_ = false;
   bool paper_block_ = false;  // the block being read is a layout's
+  bool clip_poly_ = false;    // the polyline being read is paper space's
   std::string block_key_;
   bool vertices_ = false;  // a POLYLINE's VERTEX entities may follow
   const bool gather_;      // the parser's extent

@@ -119,6 +119,12 @@ TEST(CraftedLayouts, AreDrawnWithinBounds) {
        kModel + Viewport(0, 0, 1, 1, 0, 0, 10) + objects +
            "0\nLAYOUT\n5\n10\n330\n11\n1\nA\n71\n1\n0\nLAYOUT\n5\n11\n330\n10\n1\nB\n71\n1\n",
        "", 0, 0},
+      {"a POLYLINE that clips, its vertices following it",
+       kModel + Viewport(0, 0, 1, 1, 0, 0, 10, "90\n65536\n340\nBB\n") +
+           "0\nPOLYLINE\n5\nBB\n8\n0\n67\n1\n66\n1\n70\n1\n" +
+           "0\nVERTEX\n8\n0\n67\n1\n10\n0\n20\n0\n42\n1\n0\nVERTEX\n8\n0\n67\n1\n10\n1\n20\n0\n" +
+           "0\nVERTEX\n8\n0\n67\n1\n10\n1\n20\n1\n42\n-0.5\n0\nSEQEND\n8\n0\n67\n1\n",
+       "", 1, 0},
       {"a paper block that inserts itself", kModel + Viewport(0, 0, 1, 1, 0, 0, 10),
        "0\nBLOCK\n8\n0\n2\n*Paper_Space\n70\n0\n10\n0\n20\n0\n0\nINSERT\n8\n0\n2\n*Paper_Space\n"
        "0\nENDBLK\n8\n0\n",
@@ -135,6 +141,9 @@ TEST(CraftedLayouts, AreDrawnWithinBounds) {
     }
     EXPECT_EQ(plan.ports.size(), c.ports) << c.what;
     EXPECT_EQ(plan.ports_left_out, c.left_out) << c.what;
+    // The polyline's outline: a half circle of 16 pieces, a straight one, an arc of 16 back.
+    if (std::string(c.what).find("POLYLINE") != std::string::npos && !plan.ports.empty())
+      EXPECT_EQ(plan.ports[0].clip.size(), 1u + 16 + 1 + 15 + 1) << c.what;
     FILE* f = std::tmpfile();
     Render(drawing.list, drawing.result.layers, plan.bounds, f, nullptr, nullptr, &plan.bounds,
            &plan);
