@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 
 #include "frontend/extent.h"
@@ -23,7 +22,9 @@ constexpr double kMinScale = 1e-12, kMaxScale = 1e12;
 // blocks' definitions go through as they are and model space is left out, until the layout's
 // own blocks are drawn. On a viewport's, model space goes through placed on the paper (at), and
 // the definitions, written on the paper's pass, are left out. What an insert draws again (a
-// backend without definitions) is placed by its Push, composed with at.
+// backend without definitions) is placed by its Push, composed with at. A linetype's dashes keep
+// their length on the paper, whatever the viewport's scale, as a CAD program prints them
+// ($PSLTSCALE 1, its default) and ezdxf draws them.
 class PassBackend : public Backend {
  public:
   PassBackend(Backend& out, const Placement* at) : out_(out), at_(at) {
@@ -37,34 +38,34 @@ class PassBackend : public Backend {
   void Line(double x0, double y0, double x1, double y1, const Paint& p) override {
     if (!Shown()) return;
     if (Moved()) Map(&x0, &y0), Map(&x1, &y1);
-    out_.Line(x0, y0, x1, y1, P(p));
+    out_.Line(x0, y0, x1, y1, p);
   }
   void Circle(double cx, double cy, double r, const Paint& p, bool filled) override {
     if (!Shown()) return;
     if (Moved()) Map(&cx, &cy), r *= k_;
-    out_.Circle(cx, cy, r, P(p), filled);
+    out_.Circle(cx, cy, r, p, filled);
   }
   void Ellipse(double cx, double cy, double rx, double ry, double deg, const Paint& p) override {
     if (!Shown()) return;
     if (Moved()) Map(&cx, &cy), rx *= k_, ry *= k_, deg += at_->deg;
-    out_.Ellipse(cx, cy, rx, ry, deg, P(p));
+    out_.Ellipse(cx, cy, rx, ry, deg, p);
   }
   void Path(const std::vector<Segment>& d, const Paint& p, double width) override {
     if (!Shown()) return;
     if (!Moved()) return out_.Path(d, p, width);
-    out_.Path(Mapped(d), P(p), width * k_);
+    out_.Path(Mapped(d), p, width * k_);
   }
   void Fill(const std::vector<Segment>& d, const Paint& p) override {
     if (!Shown()) return;
     if (!Moved()) return out_.Fill(d, p);
-    out_.Fill(Mapped(d), P(p));
+    out_.Fill(Mapped(d), p);
   }
   void Polygon(const double* xy, int n, const Paint& p) override {
     if (!Shown()) return;
     if (!Moved()) return out_.Polygon(xy, n, p);
     std::vector<double> m(xy, xy + 2 * n);
     for (int i = 0; i < n; ++i) Map(&m[2 * i], &m[2 * i + 1]);
-    out_.Polygon(m.data(), n, P(p));
+    out_.Polygon(m.data(), n, p);
   }
   void Band(const double* xy, const Paint& p) override {
     if (!Shown()) return;
@@ -72,13 +73,13 @@ class PassBackend : public Backend {
     for (int i = 0; i < 8; ++i) m[i] = xy[i];
     if (Moved())
       for (int i = 0; i < 4; ++i) Map(&m[2 * i], &m[2 * i + 1]);
-    out_.Band(m, P(p));
+    out_.Band(m, p);
   }
   void Text(const TextRun& t, const Paint& p) override {
     if (!Shown()) return;
     TextRun r = t;
     if (Moved()) Map(&r.x, &r.y), r.deg += at_->deg, r.sx *= k_, r.sy *= k_;
-    out_.Text(r, P(p));
+    out_.Text(r, p);
   }
   std::size_t PathPiece() const override { return out_.PathPiece(); }
   bool KeepsBlocks() const override { return out_.KeepsBlocks(); }
@@ -139,24 +140,11 @@ class PassBackend : public Backend {
     }
     return m;
   }
-  // A linetype's dashes are drawing units of model space: on the paper, scaled with it. Each
-  // pattern keeps one address, by which a backend tells patterns apart.
-  Paint P(const Paint& p) {
-    if (!Moved() || p.dashes == nullptr) return p;
-    std::vector<double>& d = scaled_[p.dashes];
-    if (d.empty())
-      for (double v : *p.dashes) d.push_back(v * k_);
-    Paint q = p;
-    q.dashes = &d;
-    return q;
-  }
-
   Backend& out_;
   const Placement* at_;
   double k_ = 1, c_ = 1, s_ = 0;
   int defining_ = 0;
   long depth_ = 0, pushed_ = 0;
-  std::map<const std::vector<double>*, std::vector<double>> scaled_;
 };
 
 // A record of model space's entities, which the paper's walks pass over (pens are all drawings').
