@@ -166,7 +166,8 @@ class CairoBackend : public Backend {
       cairo_set_source_rgb(cr_, c.r, c.g, c.b);
       cairo_set_line_width(cr_, width);
       cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
-      StrokeDashed(p.dashes);
+      // The band is the block's, scaled with the insert; its dashes are the drawing's.
+      StrokeDashed(p.dashes, 1 / stack_.back().scale);
       cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
       return;
     }
@@ -312,7 +313,7 @@ class CairoBackend : public Backend {
     Rgb colour;               // what BYBLOCK takes
     Rgb inherited;            // what layer 0 in a block takes
     bool degenerate = false;  // an insert scaled to nothing: its block draws nothing
-    double scale = 1;         // of the lines' width, as the SVG's is scaled under a <use>
+    double scale = 1;         // of the inserts it is in: a band's dashes undo it
   };
   Rgb Resolve(const Paint& p) const {
     if (p.selected) return Parse("#e0115f");
@@ -342,15 +343,14 @@ class CairoBackend : public Backend {
   bool Stroke(const Paint& p, std::size_t segments) {
     if (stack_.back().degenerate || cairo_status(cr_) != CAIRO_STATUS_SUCCESS) return false;
     const Rgb c = Resolve(p);
-    const double scale = stack_.back().scale;
+    // A pen's width and its dashes are the drawing's, whatever the insert's scale.
     const double weight = p.selected ? 0 : WeightPixels(p.weight) * px_;
-    const double w = (p.selected ? selected_width_ : weight > 0 ? weight : width_) * scale;
-    if (pending_ &&
-        (!(c == colour_) || w != line_width_ || p.dashes != dashes_ ||
-         (p.dashes != nullptr && scale != dash_scale_) || segments_ + segments > kPathSegments))
+    const double w = p.selected ? selected_width_ : weight > 0 ? weight : width_;
+    if (pending_ && (!(c == colour_) || w != line_width_ || p.dashes != dashes_ ||
+                     segments_ + segments > kPathSegments))
       Flush();
     if (!pending_) {
-      colour_ = c, line_width_ = w, dashes_ = p.dashes, dash_scale_ = scale, pending_ = true;
+      colour_ = c, line_width_ = w, dashes_ = p.dashes, pending_ = true;
       segments_ = 0;
       cairo_new_path(cr_);
     }
@@ -361,8 +361,11 @@ class CairoBackend : public Backend {
     const Rgb c = Resolve(p);
     cairo_set_source_rgb(cr_, c.r, c.g, c.b);
     cairo_fill_preserve(cr_);
+    cairo_save(cr_);
+    cairo_set_matrix(cr_, &base_);  // the pen's width, not scaled by an insert
     cairo_set_line_width(cr_, p.selected ? selected_width_ : width_);
     StrokeDashed(p.dashes);
+    cairo_restore(cr_);
   }
   void Flush() {
     if (!pending_) return;
@@ -377,13 +380,13 @@ class CairoBackend : public Backend {
     double wx = line_width_, wy = 0;
     cairo_user_to_device_distance(cr_, &wx, &wy);
     if (std::hypot(wx, wy) < 2) cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
-    StrokeDashed(dashes_, dash_scale_);
+    StrokeDashed(dashes_);
     cairo_restore(cr_);
   }
   // Strokes the path with a linetype's dashes. A pattern of less than two pixels, or one that
   // would take cairo more than a million turns over the path's extent (a crafted linetype, a
   // line of absurd length), is drawn solid: it looks the same, or could not be drawn in time.
-  // The dashes are scaled by scale, as the width is, where the stroke is in the picture's units.
+  // The dashes are scaled by scale where the stroke is not in the picture's units.
   void StrokeDashed(const std::vector<double>* d, double scale = 1) {
     if (d != nullptr && !d->empty()) {
       std::vector<double> dash(d->begin(), d->end());
@@ -437,7 +440,6 @@ class CairoBackend : public Backend {
   std::vector<Context> stack_;
   double px_ = 1, width_ = 1, selected_width_ = 1;
   const std::vector<double>* dashes_ = nullptr;  // of the pending path
-  double dash_scale_ = 1;
   bool pending_ = false;
   std::size_t segments_ = 0;  // in the pending path
   long texts_left_out_ = 0;

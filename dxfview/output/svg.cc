@@ -189,12 +189,17 @@ class SvgBackend : public Backend {
   // change.
   std::size_t PathPiece() const override { return 16384; }
   void BeginBlock(int id) override {
+    BlockStyle();
+    in_block_ = true;
     s_ = "<defs><g id=\"b";
     Int(s_, id);
     s_ += "\">\n";
     Put();
   }
-  void EndBlock() override { std::fputs("</g></defs>\n", out_); }
+  void EndBlock() override {
+    in_block_ = false;
+    std::fputs("</g></defs>\n", out_);
+  }
   void BeginClip(const std::vector<Segment>& d) override {
     D(d);
     const std::string outline = s_;
@@ -215,6 +220,7 @@ class SvgBackend : public Backend {
   // product.
   void UseGrid(int id, const Placement& a, long columns, long rows, double dx, double dy,
                const Paint& colour, const Paint* inherited) override {
+    BlockStyle();
     const long row = ++rows_;
     s_ = "<defs><g id=\"r";
     Int(s_, row);
@@ -246,6 +252,20 @@ class SvgBackend : public Backend {
     if (a.sx != 1 || a.sy != 1) Nums(s_, " scale(", {a.sx, a.sy}), s_ += ')';
     if (a.bx != 0 || a.by != 0) Nums(s_, " translate(", {-a.bx, -a.by}), s_ += ')';
     s_ += '"';
+    // A pen's width and a linetype's dashes are the drawing's, not the block's: in a block they
+    // are in em, and the font size a scaled use gives its block undoes its scale.
+    const double k = std::sqrt(std::fabs(a.sx * a.sy));
+    if (k != 1 && k > 0 && std::isfinite(k)) Nums(s_, " font-size=\"", {100 / k}), s_ += "%\"";
+  }
+  // Before the first block: the em of model space is its unit, and a block's strokes are in em.
+  // Texts give their own size.
+  void BlockStyle() {
+    if (block_style_) return;
+    block_style_ = true;
+    std::fprintf(out_,
+                 "<style>.d { font-size: 1px } .d defs * { stroke-width: %.9gem }"
+                 " .d defs .sel { stroke-width: %.9gem }</style>\n",
+                 1.2 / scale_, 3 / scale_);
   }
   // The colours a use gives its block, and its end.
   void Colours(const Paint& colour, const Paint* inherited) {
@@ -267,14 +287,15 @@ class SvgBackend : public Backend {
   void Style(const Paint& p, bool band = false) {
     const std::string c = Css(p);
     if (!c.empty()) s_ += "stroke=\"" + c + "\"";
+    const char* unit = in_block_ ? "em" : "";
     if (const double px = WeightPixels(p.weight); px > 0 && !band && !p.selected)
-      Nums(s_, " style=\"stroke-width:", {px / scale_}), s_ += '"';
+      Nums(s_, " style=\"stroke-width:", {px / scale_}), s_ += unit, s_ += '"';
     if (p.dashes != nullptr) {
       // SVG's dash array; one that ends with a dash has no gap before the next turn.
       s_ += " stroke-dasharray=\"";
       for (std::size_t i = 0; i < p.dashes->size(); ++i) {
         if (i) s_ += ' ';
-        Num(s_, (*p.dashes)[i]);
+        Num(s_, (*p.dashes)[i]), s_ += unit;
       }
       if (p.dashes->size() % 2 == 1) s_ += " 0";
       s_ += '"';
@@ -291,8 +312,9 @@ class SvgBackend : public Backend {
   FILE* out_;
   double scale_ = 1;  // pixels per drawing unit
   long rows_ = 0;     // the grids' rows written
-  long clips_ = 0;    // the viewports' clips written
-  std::string s_;     // the element being written
+  bool in_block_ = false, block_style_ = false;
+  long clips_ = 0;  // the viewports' clips written
+  std::string s_;   // the element being written
 };
 
 }  // namespace
