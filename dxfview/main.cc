@@ -19,6 +19,7 @@
 #include <new>
 #include <string>
 
+#include "frontend/viewports.h"
 #include "frontend/walks.h"
 #include "interrupts.h"
 #include "output/output_file.h"
@@ -64,6 +65,9 @@ const char kHelp[] =
     "                        (drawn highlighted)\n"
     "  --copy DX,DY          append copies of the selected entities moved by DX,DY\n"
     "  --window X0,Y0,X1,Y1  draw only the part of model space in the window\n"
+    "  --layout [NAME]       draw paper-space layout NAME (alone, or --layout=: the first\n"
+    "                        in tab order) as it prints: its entities, and model space\n"
+    "                        through its viewports\n"
     "  --size W[xH]          a PNG's size in pixels (2000 on the longer side unless given;\n"
     "                        with W alone, the other side follows the picture's shape);\n"
     "                        each side at most 16384 and the whole at most 67108864 pixels\n"
@@ -94,7 +98,7 @@ const char kHelp[] =
 
 const char kTry[] =
     "Usage: dxfview [--select X0,Y0,X1,Y1] [--copy DX,DY] [--window X0,Y0,X1,Y1] "
-    "[--size W[xH]] [--check] [--sample] [DRAWING.dxf|- [OUT.svg|OUT.png]]\n"
+    "[--size W[xH]] [--layout [NAME]] [--check] [--sample] [DRAWING.dxf|- [OUT.svg|OUT.png]]\n"
     "Try 'dxfview --help' for more.\n";
 
 using Clock = std::chrono::steady_clock;
@@ -195,6 +199,8 @@ struct Options {
   std::string size;  // as asked
   bool check = false, select = false, copy = false, window = false, png = false;
   bool sample = false, standard_input = false;
+  bool layout = false;
+  std::string layout_name;  // empty: the first
   double win[4] = {0, 0, 0, 0}, move[2] = {0, 0}, view[4] = {0, 0, 0, 0};
   int want_w = 0, want_h = 0;
 };
@@ -227,6 +233,14 @@ int ParseOptions(int argc, char** argv, Options& o) {
         return kUsage;
       }
       o.window = true, ++i;
+    } else if (a == "--layout" || a.compare(0, 9, "--layout=") == 0) {
+      // Alone, it is followed by an option, the drawing or the picture.
+      o.layout = true;
+      if (a.size() > 8)
+        o.layout_name = a.substr(9);
+      else if (i + 1 < argc && argv[i + 1][0] != '-' && !EndsWith(argv[i + 1], ".dxf") &&
+               !EndsWith(argv[i + 1], ".svg") && !EndsWith(argv[i + 1], ".png"))
+        o.layout_name = argv[++i];
     } else if (a == "--size" && i + 1 < argc) {
       if (!ParseSize(argv[i + 1], &o.want_w, &o.want_h)) {
         std::fprintf(stderr, "dxfview: --size %s: want W or WxH, whole pixels from 1 to %d\n%s",
@@ -275,6 +289,7 @@ struct Run {
   dxfview::Box shown;         // the extent with the copies
   dxfview::Box shown_bounds;  // the bounds with the copies
   double t_read = 0, t_extent = 0, t_select = 0, t_copy = 0, t_render = 0;
+  dxfview::LayoutPlan layout;
   bool written = true;    // the picture, complete, in place of the output
   std::string not_drawn;  // what the PNG leaves out, in words
 };
@@ -380,13 +395,25 @@ int RenderPicture(const Options& o, Run& r) {
   if (o.window) part.Add(o.view[0], o.view[1]), part.Add(o.view[2], o.view[3]);
   const auto progress = ProgressFor("render", r.read.records + r.copied.records);
   FILE* picture = r.picture.file();
+  if (o.layout) {
+    std::string why;
+    if (!dxfview::PlanLayout(r.list, r.read, o.layout_name, &r.layout, &why)) {
+      std::fprintf(stderr, "dxfview: %s: --layout: %s\n", ShortName(o), why.c_str());
+      r.picture.Discard();
+      dxfview::ForgetLeftover(dxfview::Leftover::kPicture);
+      return kUsage;
+    }
+    r.shown = r.shown_bounds = r.layout.bounds;  // the paper
+  }
+  const dxfview::LayoutPlan* layout = o.layout ? &r.layout : nullptr;
   if (o.png) {
     int w, h;
     dxfview::PictureSize(r.shown_bounds, o.window ? &part : nullptr, o.want_w, o.want_h, &w, &h);
     // With one side asked, the other follows the drawing: known only now.
     if (!RasterFits(o.size.c_str(), w, h)) return kUsage;
-    const dxfview::PngResult png = dxfview::RenderPng(
-        r.list, r.read.layers, r.shown_bounds, o.window ? &part : nullptr, w, h, picture, progress);
+    const dxfview::PngResult png =
+        dxfview::RenderPng(r.list, r.read.layers, r.shown_bounds, o.window ? &part : nullptr, w, h,
+                           picture, progress, layout);
     r.drawn = png.counts;
     r.not_drawn = png.left_out;
     if (!png.error.empty()) {
@@ -396,7 +423,7 @@ int RenderPicture(const Options& o, Run& r) {
     }
   } else {
     r.drawn = dxfview::Render(r.list, r.read.layers, r.shown, picture, progress,
-                              o.window ? &part : nullptr, &r.shown_bounds);
+                              o.window ? &part : nullptr, &r.shown_bounds, layout);
   }
   // A list that failed holds part of the drawing: its picture is not the drawing's.
   const int list_err = r.list.GetErr() == DL_ERR_TEXTCUT ? DL_OK : r.list.GetErr();
@@ -434,7 +461,8 @@ int Summary(const Options& o, Run& r) {
   for (const auto& [kind, n] : read.skipped) std::printf(", %s %ld skipped", kind.c_str(), n);
   long paper = 0;
   for (const auto& kind : read.paper) paper += kind.second;
-  if (paper > 0) std::printf(", %ld in paper space left out", paper);
+  if (paper > 0 && !(o.layout && r.layout.paper_entities > 0))  // drawn
+    std::printf(", %ld in paper space left out", paper);
   std::printf("\nrecords         %ld in %ld groups; %ld text bytes in %ld blocks\n",
               r.walked.records + r.copied.copies, r.list.Groups(), read.text_bytes,
               r.list.Blocks());
@@ -449,6 +477,7 @@ int Summary(const Options& o, Run& r) {
   else
     std::printf("extent          %.6g %.6g .. %.6g %.6g\n", extent.x0, extent.y0, extent.x1,
                 extent.y1);
+  dxfview::PrintLayouts(read, o.layout ? &r.layout : nullptr);
   std::printf(
       "time            read %.3f s, extent %.3f s, select %.3f s, copy %.3f s, "
       "render %.3f s\n",
@@ -512,6 +541,7 @@ int Summary(const Options& o, Run& r) {
                  name, r.drawn.patterns);
   }
   int rc = read.problem.empty() && read.left_out == 0 && r.not_drawn.empty() ? kDrawn : kPartial;
+  if (!dxfview::SayLayoutLeftOut(r.layout, name)) rc = kPartial;
   if (read.missing_blocks > 0 || r.drawn.left_out > 0 || r.drawn.patterns > 0) rc = kPartial;
   if (!r.written || list_err != DL_OK || read.list_error != DL_OK) rc = kFailed;
   if (!r.written)

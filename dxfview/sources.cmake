@@ -11,4 +11,5 @@ set(dxfview_core_sources
     frontend/font.cc frontend/colours.cc frontend/geometry.cc frontend/ocs.cc frontend/mesh.cc
     frontend/spline.cc frontend/mtext_codes.cc frontend/mtext_runs.cc
     output/svg.cc output/number.cc output/png_picture.cc output/png_file.cc
-    output/picture_file.cc output/output_file.cc output/facts.cc)
+    output/picture_file.cc output/output_file.cc output/facts.cc
+    reading/layouts.cc frontend/viewports.cc)

@@ -98,6 +98,10 @@ class Backend {
   }
   virtual void Push(const Placement&, const Paint&, const Paint*) {}
   virtual void Pop() {}
+  // What is drawn between BeginClip and EndClip shows only inside the closed outline d (a
+  // layout's viewport); clips are not nested.
+  virtual void BeginClip(const std::vector<Segment>&) {}
+  virtual void EndClip() {}
 };
 
 }  // namespace dxfview

@@ -12,6 +12,7 @@
 
 #include "frontend/draw.h"
 #include "frontend/font.h"
+#include "frontend/viewports.h"
 #include "output/backend.h"
 
 namespace dxfview {
@@ -302,6 +303,18 @@ class CairoBackend : public Backend {
     if (stack_.size() > 1) stack_.pop_back();
     cairo_restore(cr_);
   }
+  // The path being gathered is stroked before the clip changes under it.
+  void BeginClip(const std::vector<Segment>& d) override {
+    Flush();
+    cairo_save(cr_);
+    cairo_new_path(cr_);
+    Segments(d);
+    cairo_clip(cr_);
+  }
+  void EndClip() override {
+    Flush();
+    cairo_restore(cr_);
+  }
 
  private:
   struct Context {
@@ -477,7 +490,8 @@ void PictureSize(const Box& extent, const Box* window, int want_w, int want_h, i
 }
 
 PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box& extent,
-                    const Box* window, int w, int h, FILE* out, const Progress& progress) {
+                    const Box* window, int w, int h, FILE* out, const Progress& progress,
+                    const LayoutPlan* layout) {
   PngResult result;
   View view = ViewOf(extent, window);
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
@@ -515,14 +529,24 @@ PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box&
     Counts& c = result.counts;
     // Memory that runs out ends the drawing, not the walk of the list.
     bool memory = true;
-    c.records = Walk(list, progress, [&](ENTITA* r, long) {
-      if (IsEntity(r->Ch1)) ++c.entities;
-      if (memory) try {
-          draw.Record(*r, r->Ch1 == kText || r->Ch1 == kMText ? list.GetEntText(r) : nullptr);
-        } catch (const std::bad_alloc&) {
-          memory = false;
-        }
-    });
+    // A layout's picture walks the list in passes of its own.
+    Drawer::LeftOut layout_left_out;
+    if (layout != nullptr) {
+      try {
+        c = DrawLayout(list, png, layers, view, *layout, progress, &layout_left_out);
+      } catch (const std::bad_alloc&) {
+        memory = false;
+      }
+    } else {
+      c.records = Walk(list, progress, [&](ENTITA* r, long) {
+        if (IsEntity(r->Ch1)) ++c.entities;
+        if (memory) try {
+            draw.Record(*r, r->Ch1 == kText || r->Ch1 == kMText ? list.GetEntText(r) : nullptr);
+          } catch (const std::bad_alloc&) {
+            memory = false;
+          }
+      });
+    }
     if (memory) try {
         draw.Finish();
         png.Finish();
@@ -530,8 +554,9 @@ PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box&
         memory = false;
       }
     c.entities -= draw.skipped();
-    result.left_out = LeftOut(draw.left_out(), png.texts_left_out());
-    c.patterns = draw.left_out().patterns;
+    const Drawer::LeftOut& left = layout ? layout_left_out : draw.left_out();
+    result.left_out = LeftOut(left, png.texts_left_out());
+    c.patterns = left.patterns;
     cairo_surface_flush(surface);
     if (!memory || png.out_of_memory())
       result.error = "drawing failed: out of memory";

@@ -14,6 +14,8 @@
 
 namespace dxfview {
 
+struct LayoutPlan;
+
 // The largest side of a picture, in pixels: a bigger one is refused before any memory is
 // taken for it.
 constexpr int kMaxPixels = 16384;
@@ -29,10 +31,11 @@ struct PngResult {
   std::string left_out;  // what the picture does not show, in words; empty when nothing
 };
 
-// Draws the drawing (or what of model space meets window) on white, w x h pixels, and writes
-// it to out as PNG.
+// Draws the drawing (or what of model space meets window, or a layout: viewports.h) on white,
+// w x h pixels, and writes it to out as PNG.
 PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box& extent,
-                    const Box* window, int w, int h, FILE* out, const Progress& progress);
+                    const Box* window, int w, int h, FILE* out, const Progress& progress,
+                    const LayoutPlan* layout = nullptr);
 
 }  // namespace dxfview
 

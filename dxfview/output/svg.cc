@@ -6,6 +6,7 @@
 
 #include "frontend/draw.h"
 #include "frontend/font.h"
+#include "frontend/viewports.h"
 #include "frontend/walks.h"
 #include "output/backend.h"
 #include "output/number.h"
@@ -202,6 +203,17 @@ class SvgBackend : public Backend {
     in_block_ = false;
     std::fputs("</g></defs>\n", out_);
   }
+  void BeginClip(const std::vector<Segment>& d) override {
+    D(d);
+    const std::string outline = s_;
+    s_ = "<clipPath id=\"v";
+    Int(s_, ++clips_);
+    s_ += "\">" + outline + "/></clipPath>\n<g clip-path=\"url(#v";
+    Int(s_, clips_);
+    s_ += ")\">\n";
+    Put();
+  }
+  void EndClip() override { std::fputs("</g>\n", out_); }
   void Use(int id, const Placement& a, const Paint& colour, const Paint* inherited) override {
     UseOf('b', id, a);
     Colours(colour, inherited);
@@ -304,16 +316,25 @@ class SvgBackend : public Backend {
   double scale_ = 1;  // pixels per drawing unit
   long rows_ = 0;     // the grids' rows written
   bool in_block_ = false, block_style_ = false;
-  std::string s_;  // the element being written
+  long clips_ = 0;  // the viewports' clips written
+  std::string s_;   // the element being written
 };
 
 }  // namespace
 
 Counts Render(DISPLIST& list, const std::vector<Layer>& layers, const Box& extent, FILE* out,
-              const Progress& progress, const Box* window, const Box* bounds) {
+              const Progress& progress, const Box* window, const Box* bounds,
+              const LayoutPlan* layout) {
   Counts c;
   const View view = ViewOf(bounds ? *bounds : extent, window);
   SvgBackend svg(out, view, extent);
+  if (layout != nullptr) {
+    Drawer::LeftOut left_out;
+    c = DrawLayout(list, svg, layers, view, *layout, progress, &left_out);
+    svg.Finish();
+    c.left_out += left_out.uses;
+    return c;
+  }
   Drawer draw(svg, layers, view);
   c.records = Walk(list, progress, [&](ENTITA* r, long) {
     if (IsEntity(r->Ch1)) ++c.entities;

@@ -82,6 +82,7 @@ class Reader : public dxf::Handler {
     tables_.SetDouble(key, value);
   }
   void addLayer(const dxf::LayerData& d) override {
+    out_.layouts.Layer(d.name, *handle);
     tables_.AddLayer(d.name, attributes.getColor(), d.flags, attributes.getLinetype(),
                      attributes.getWidth());
   }
@@ -92,10 +93,20 @@ class Reader : public dxf::Handler {
   }
   void addLinetypeDash(double length) override { tables_.AddLinetypeDash(length); }
   void addLinetype(const dxf::LinetypeData& d) override { tables_.AddLinetype(d.name); }
+  void addBlockRecord(const dxf::BlockRecordData& d) override {
+    out_.layouts.BlockRecord(d.name, *handle, *references);
+  }
+  void addOther(const std::string& name) override {
+    out_.layouts.Object(name, *groups, *handle, *references,
+                        !in_block_ && attributes.isInPaperSpace(), in_block_ ? block_key_ : "");
+  }
   void addBlock(const dxf::BlockData& d) override {
     ClosePoly();
     block_ = BlockIndex(d.name);
     in_block_ = true;
+    paper_ = false;
+    block_key_ = Tables::Key(d.name);
+    paper_block_ = block_key_.compare(0, 12, "*PAPER_SPACE") == 0;
     defined_.insert(block_);
     if (!InRange(d.bpx) || !InRange(d.bpy)) {
       ++out_.left_out;  // its entities go to a block that no insert draws
@@ -148,6 +159,7 @@ class Reader : public dxf::Handler {
       const double r = d.radius;
       return Tilted(cx, cy, r * u[0], r * u[1], r * v[0], r * v[1], 0, 2 * kPi, kTilted | kClosed);
     }
+    if (Paperish()) out_.layouts.ClipCircle(*handle, cx, cy, d.radius);
     if (Entity(kCircle, cx, cy, d.radius, 0, 0) < 0) return;
     Extent().AddCircle(cx, cy, d.radius);
   }
@@ -208,6 +220,9 @@ class Reader : public dxf::Handler {
         g.value(41, g.value(40)) == g.value(40))
       width = g.value(40);
     const unsigned char closed = (d.flags & 1) && !mesh ? kClosed : 0;
+    // A polyline of paper space may clip a viewport: its outline is kept, vertex by vertex.
+    clip_poly_ = Paperish() && !mesh;
+    if (clip_poly_) out_.layouts.ClipStart(*handle, closed != 0);
     // A POLYLINE's widths are its vertices' defaults: its head waits for its first vertex,
     // which may give widths of its own.
     if (!d.lightweight && !mesh && width > 0) {
@@ -241,6 +256,7 @@ class Reader : public dxf::Handler {
     // Its widths at its start and end: an LWPOLYLINE's vertex by vertex, a VERTEX's own or its
     // POLYLINE's defaults.
     double w0 = poly_w0_, w1 = poly_w1_;
+    if (clip_poly_) out_.layouts.ClipPoint(x, y, poly_ocs_.Mirrored() ? -d.bulge : d.bulge);
     if (lw_vertex_ >= 0) {
       const auto& w = *widths;
       if (std::size_t(lw_vertex_) < w.size())
@@ -526,6 +542,8 @@ class Reader : public dxf::Handler {
     if (linetype == 0 && mm == 0) return 0;
     const Tables::PenKey key{linetype, scale, mm};
     if (const int known = tables_.Pen(key)) return known;
+    // Paper space makes no pens: the list's records would differ with and without a layout.
+    if (paper_) return 0;
     const int pen = tables_.NextPen();
     if (pen == 0) return 0;
     const std::vector<double>& dashes = tables_.Dashes(linetype);
@@ -545,9 +563,8 @@ class Reader : public dxf::Handler {
   std::int32_t Put(char kind, double v1, double v2, double v3, double v4, double v5,
                    std::int32_t link, const std::string& text = std::string(),
                    bool with_text = false, unsigned char extra = 0) {
-    if (paper_) return -1;  // with its continuations
     if (!InRange(v1) || !InRange(v2) || !InRange(v3) || !InRange(v4) || !InRange(v5)) {
-      ++out_.left_out;
+      if (!paper_) ++out_.left_out;
       return -1;
     }
     int colour = attributes.getColor();
@@ -561,16 +578,23 @@ class Reader : public dxf::Handler {
     if (with_text) t = text;
     if (with_text && t.size() > kMaxText) {
       t.resize(Utf8Cut(t.data(), t.size(), kMaxText));
-      ++out_.texts_cut;
+      if (!paper_) ++out_.texts_cut;
     }
     const std::int32_t at = Append(kind, char(colour), flags, v1, v2, v3, v4, v5, link,
                                    with_text ? &t[0] : nullptr, linetype);
-    if (with_text && at >= 0) out_.text_bytes += long(t.size());  // what the list holds
+    if (with_text && at >= 0 && !paper_) out_.text_bytes += long(t.size());  // what the list holds
     return at;
   }
   std::int32_t Append(char kind, char colour, unsigned char flags, double v1, double v2, double v3,
                       double v4, double v5, std::int32_t link, char* text, char linetype = 0) {
     if (!InRange(v1) || !InRange(v2) || !InRange(v3) || !InRange(v4) || !InRange(v5)) return -1;
+    // Paper space's records are kept aside, for a layout's picture, as a block of their own.
+    if (paper_) {
+      std::int32_t at = -1;
+      const char kept = char(flags | kInBlock);
+      const ENTITA e{kind, linetype, colour, kept, v1, v2, v3, v4, v5, link, 0, 0};
+      return out_.layouts.Keep(e, text, &at) ? at : -1;
+    }
     list_.ClearErr();
     list_.Add(kind, linetype, colour, char(flags), v1, v2, v3, v4, v5, link, text);
     const int err = list_.GetErr();
@@ -588,16 +612,14 @@ class Reader : public dxf::Handler {
     ClosePoly();
     // Model space is drawn; the entities the ENTITIES section holds for paper space are counted.
     paper_ = !in_block_ && attributes.isInPaperSpace();
-    if (paper_) {
+    if (paper_)
       if (const char* name = KindName(kind, extra)) ++out_.paper[name];
-      return -1;
-    }
     if (in_block_ && block_ < 0) return -1;  // in a block that was left out
     if (!InRange(v1) || !InRange(v2) || !InRange(v3) || !InRange(v4) || !InRange(v5)) {
-      ++out_.left_out;
+      if (!paper_) ++out_.left_out;
       return -1;
     }
-    if ((++out_.entities & 0x3fff) == 0 && progress) progress(out_.entities);
+    if (!paper_ && (++out_.entities & 0x3fff) == 0 && progress) progress(out_.entities);
     std::string decoded;
     const unsigned short* code_page = tables_.code_page();
     if (text != nullptr && code_page != nullptr && kind != kInsert && kind != kDimension &&
@@ -628,6 +650,7 @@ class Reader : public dxf::Handler {
 
  public:
   void ColourMLines() { mline_colours_.Apply(list_); }
+  void FinishLayouts() { out_.layouts.Finish(tables_); }
   void CountMissingBlocks() {
     for (const auto& [block, n] : inserts_of_)
       if (!defined_.count(block)) out_.missing_blocks += n;
@@ -781,6 +804,8 @@ class Reader : public dxf::Handler {
     mesh_.Vertex(x, y, g.integer(70), index);
   }
   Ocs Extrusion() { return Ocs(getExtrusion()->getDirection()); }
+  // The entity being read is in paper space: ENTITIES' or a *Paper_Space block's.
+  bool Paperish() const { return in_block_ ? paper_block_ : attributes.isInPaperSpace(); }
   dxf::TraceData InWorld(dxf::TraceData d) {
     const Ocs ocs = Extrusion();
     for (int i = 0; i < 4; ++i) ocs.ToWorld(d.x[i], d.y[i], d.z[i], &d.x[i], &d.y[i]);
@@ -891,6 +916,9 @@ class Reader : public dxf::Handler {
   std::map<std::int32_t, std::pair<double, double>> base_;
   std::int32_t block_ = 0, poly_ = 0;
   bool in_block_ = false, have_last_ = false, closed_ = false, paper_ = false;
+  bool paper_block_ = false;  // the block being read is a layout's
+  bool clip_poly_ = false;    // the polyline being read is paper space's
+  std::string block_key_;
   bool vertices_ = false;  // a POLYLINE's VERTEX entities may follow
   const bool gather_;      // the parser's extent
   double last_x_ = 0, last_y_ = 0, last_bulge_ = 0, first_x_ = 0, first_y_ = 0;
@@ -927,6 +955,7 @@ ReadResult ReadDxf(dxf::Tokenizer& tokens, DISPLIST& list,
     reader.ClosePoly();
     reader.CountMissingBlocks();
     reader.ColourMLines();
+    reader.FinishLayouts();
     out.appended_extent = reader.appended.Finish(&out.appended_bounds);
     out.appended_entities = reader.appended.entities();
     out.appended_known = !reader.text_cut_;

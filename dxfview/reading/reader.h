@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "reading/dxf/tokenizer.h"
+#include "reading/layouts.h"
 #include "records.h"
 
 namespace dxfview {
@@ -66,6 +67,7 @@ struct ReadResult {
   Box appended_extent, appended_bounds;
   long appended_entities = 0;
   int list_error = DL_OK;  // the first failure the list reported while reading
+  Layouts layouts;         // paper space, for a layout's picture
 };
 
 // Reads the readable regular file at path (anything else is refused: a directory, a device).

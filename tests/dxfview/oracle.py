@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Compares what dxfview makes of drawings with what ezdxf, an independent DXF reader, makes of
-them: entity counts by kind (model space, paper space, each block), the extent, the texts, and,
+them: entity counts by kind (model space, paper space, each block), the extent, the texts, the
+paper-space layouts and their viewports' clips, and,
 for the drawings named with --pictures, the pictures (dxfview's SVG through rsvg-convert and
 ezdxf's matplotlib drawing, both rasterised to the window of dxfview's SVG).
 
@@ -8,7 +9,8 @@ ezdxf's matplotlib drawing, both rasterised to the window of dxfview's SVG).
 
 A PATH is a drawing or a folder searched for drawings; a drawing is named by its path below the
 folder given (or its file name). Every difference fails unless the expected file lists it:
-"NAME ASPECT item-N reason" (ASPECT: read, counts, extent, texts, picture; NAME may end in *).
+"NAME ASPECT item-N reason" (ASPECT: read, counts, extent, texts, picture, layouts; NAME may
+end in *).
 A listed difference that no longer shows fails as well, so that the list stays true.
 
 What ezdxf sees is taken as what a CAD user sees, with these known differences, each handled
@@ -48,7 +50,7 @@ KIND = {"LINE": "line", "ARC": "arc", "CIRCLE": "circle", "ELLIPSE": "ellipse",
         "MLINE": "mline", "MESH": "mesh", "WIPEOUT": "wipeout", "ACAD_PROXY_ENTITY": "proxy"}
 SKIPPED = {"IMAGE", "XLINE", "RAY"}  # read, not drawn
 # Every other kind but these is counted as skipped: an ATTDEF is drawn through its ATTRIBs.
-NOT_SKIPPED = {"ATTDEF"}
+NOT_SKIPPED = {"ATTDEF", "VIEWPORT"}  # a VIEWPORT is drawn through its layout
 PROXY_DRAWN = {"LINE", "ARC", "CIRCLE", "POLYLINE", "LWPOLYLINE", "HATCH"}
 NO_EXTENT = {"XLINE", "RAY", "IMAGE"}
 
@@ -419,7 +421,7 @@ def draw_ezdxf(doc, facts, window, png, width, height):
     colors.DXF_DEFAULT_COLORS[:] = [int(c[1:], 16) for c in facts["palette"]]
     # Known difference: layers missing from the table would be drawn white.
     known = {layer.dxf.name.upper() for layer in doc.layers}
-    for e in doc.entitydb.values():
+    for e in list(doc.entitydb.values()):  # a layer added is an entity of the database
         name = e.dxf.get("layer") if e.dxf.is_supported("layer") else None
         if name and name.upper() not in known and not name.upper().startswith("*"):
             try:
@@ -504,6 +506,62 @@ def compare_picture(doc, facts, svg, out):
                                                                  mine, theirs)
 
 
+def compare_layouts(doc, path, tools, base):
+    """The paper-space layouts in tab order, and for each the viewports drawn and where their
+    clips lie on the paper (a rectangular one's corners), against ezdxf's layouts and its
+    viewports' clipping rectangles. R12 drawings are left out: ezdxf makes up their layouts."""
+    if doc.dxfversion <= "AC1009":
+        return ""
+    names = [n for n in doc.layouts.names_in_taborder() if n.lower() != "model"]
+    def summary(options, svg):
+        r = subprocess.run([os.path.join(tools, "dxfview")] + options + [path, svg],
+                           capture_output=True, text=True)
+        return r.stdout, r.returncode
+    out, rc = summary([], base + "-layouts.svg")
+    mine = next((l.split(None, 1)[1].split(", ") for l in out.splitlines()
+                 if l.startswith("layouts ")), [])
+    # ezdxf makes up the layouts of a drawing that has no LAYOUT objects (those CAD programs
+    # other than AutoCAD write): dxfview names one only where it has paper space to draw.
+    with open(path, "rb") as f:
+        data = f.read()
+    if not mine and not re.search(rb"(\n\s*0\s*\r?\n|\x00\x00)LAYOUT(\s*\r?\n|\x00)", data):
+        return ""
+    if mine != names:
+        return "dxfview %s, ezdxf %s" % (mine, names)
+    diffs = []
+    for i, name in enumerate(names):
+        ports = [v for v in doc.layouts.get(name).viewports()
+                 if v.dxf.id >= 2 and v.dxf.status >= 1 and v.is_top_view and
+                 v.dxf.width > 0 and v.dxf.height > 0]
+        svg = "%s-layout%d.svg" % (base, i)
+        out, rc = summary(["--layout=" + name], svg)
+        drawn = re.search(r"^drawn layout +.*, (\d+) viewports", out, re.M)
+        if rc not in (0, 3) or not drawn:
+            diffs.append("%s: dxfview exits %d" % (name, rc))
+            continue
+        if int(drawn.group(1)) != len(ports):
+            diffs.append("%s: %s viewports, ezdxf %d" % (name, drawn.group(1), len(ports)))
+            continue
+        with open(svg, encoding="utf-8") as f:
+            clips = re.findall(r'<clipPath id="v\d+"><path d="M ([^"]*)"', f.read())
+        rects = [v for v in ports if not v.dxf.flags & 65536]
+        for v, d in zip(ports, clips):
+            if v not in rects:
+                continue
+            nums = [float(x) for x in d.replace("Z", "").replace("l", "").split()]
+            xs, ys, x, y = [nums[0]], [nums[1]], nums[0], nums[1]
+            for k in range(2, len(nums) - 1, 2):
+                x, y = x + nums[k], y + nums[k + 1]
+                xs.append(x), ys.append(y)
+            corners = [(c.x, c.y) for c in v.clipping_rect_corners()]
+            a = (min(xs), min(ys), max(xs), max(ys))
+            b = (min(c[0] for c in corners), min(c[1] for c in corners),
+                 max(c[0] for c in corners), max(c[1] for c in corners))
+            if any(abs(p - q) > 1e-6 * (1 + abs(q)) for p, q in zip(a, b)):
+                diffs.append("%s: a viewport's clip %s, ezdxf %s" % (name, a, b))
+    return "; ".join(diffs)
+
+
 # ---------------------------------------------------------------------------------------------
 
 def judge(job):
@@ -550,6 +608,13 @@ def judge(job):
                 d = "cannot compare: %s: %s" % (type(err).__name__, str(err)[:120])
             if d:
                 diffs["picture"] = d
+    # After the picture: ezdxf's layouts, once looked at, are no longer as it drew them.
+    try:
+        d = compare_layouts(doc, path, tools, base)
+    except Exception as err:
+        d = "cannot compare: %s: %s" % (type(err).__name__, str(err)[:120])
+    if d:
+        diffs["layouts"] = d
     return name, diffs, ""
 
 
@@ -606,7 +671,7 @@ def main():
                 print("SKIP %s: %s" % (name, note))
                 continue
             judged += 1
-            for aspect in ("read", "counts", "extent", "texts", "picture"):
+            for aspect in ("read", "counts", "extent", "texts", "picture", "layouts"):
                 if aspect == "picture" and not pictured[name]:
                     continue
                 listed = [i for i, (n, a, _, _) in enumerate(expected)

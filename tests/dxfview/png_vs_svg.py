@@ -8,6 +8,7 @@ rsvg-convert's picture with no faint ink of dxfview's PNG within RADIUS pixels; 
 other way round (a line a fraction of a pixel wide is ink or faint ink by where it falls). Both must stay within
 max(FLOOR, FRACTION of the ink): anti-aliasing and the two text renderers differ by a pixel
 here and there, a missing or misplaced entity does not. Exits non-zero when a drawing fails.
+A drawing's paper-space layouts (the summary names them) are compared each the same way.
 Run by Debian's /usr/bin/python3 (numpy and matplotlib, as the oracle uses).
 """
 import glob
@@ -40,11 +41,16 @@ def grow(mask, r):
     return out
 
 
-def compare(dxfview, dxf, out):
-    name = os.path.splitext(os.path.basename(dxf))[0]
+def compare(dxfview, dxf, out, options=(), suffix=''):
+    """options: dxfview's for both pictures (--layout), which suffix names. Returns whether they
+    agree, and the summary."""
+    name = os.path.splitext(os.path.basename(dxf))[0] + suffix
     svg, png, ref = (os.path.join(out, name + s) for s in ('.svg', '.png', '-rsvg.png'))
+    summary = ''
     for target, extra in ((svg, []), (png, ['--size', str(SIZE)])):
-        subprocess.run([dxfview] + extra + [dxf, target], check=True, stdout=subprocess.DEVNULL)
+        run = subprocess.run([dxfview] + list(options) + extra + [dxf, target], check=True,
+                             stdout=subprocess.PIPE, universal_newlines=True)
+        summary = summary or run.stdout
     mine = darkness(png)
     h, w = mine.shape
     subprocess.run(['rsvg-convert', '-w', str(w), '-h', str(h), '-b', 'white', svg, '-o', ref],
@@ -57,6 +63,16 @@ def compare(dxfview, dxf, out):
     ok = missing <= limit and extra <= limit
     print('%-4s %-40s ink %7d, missing %5d, extra %5d (at most %d)' % (
         'ok' if ok else 'FAIL', name, ink, missing, extra, limit))
+    return ok, summary
+
+
+def compare_all(dxfview, dxf, out):
+    """The drawing's model space, and each of its paper-space layouts (their viewports' clips)."""
+    ok, summary = compare(dxfview, dxf, out)
+    for line in summary.splitlines():
+        if line.startswith('layouts '):
+            for i, layout in enumerate(line.split(None, 1)[1].split(', ')):
+                ok = compare(dxfview, dxf, out, ['--layout=' + layout], '-layout%d' % i)[0] and ok
     return ok
 
 
@@ -66,7 +82,7 @@ def main():
     drawings = []
     for a in sys.argv[3:]:
         drawings += sorted(glob.glob(os.path.join(a, '*.dxf'))) if os.path.isdir(a) else [a]
-    failed = [d for d in drawings if not compare(dxfview, d, out)]
+    failed = [d for d in drawings if not compare_all(dxfview, d, out)]
     print('%d drawings, %d failed' % (len(drawings), len(failed)))
     return 1 if failed or not drawings else 0
 

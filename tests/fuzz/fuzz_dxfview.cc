@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "frontend/viewports.h"
 #include "frontend/walks.h"
 #include "output/svg.h"
 #include "reading/dxf/tokenizer.h"
@@ -49,6 +50,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fclose(out);
   if (const char* at = NonFinite(svg, len)) {
     std::fprintf(stderr, "non-finite number in the SVG: %.80s\n", at);
+    std::abort();
+  }
+  std::free(svg);
+  // Its first paper-space layout, as --layout draws it.
+  dxfview::LayoutPlan plan;
+  std::string why;
+  if (!dxfview::PlanLayout(list, read, "", &plan, &why)) return 0;
+  svg = nullptr, len = 0;
+  out = open_memstream(&svg, &len);
+  if (out == nullptr) return 0;
+  dxfview::Render(list, read.layers, plan.bounds, out, dxfview::Progress(), nullptr, &plan.bounds,
+                  &plan);
+  std::fclose(out);
+  if (const char* at = NonFinite(svg, len)) {
+    std::fprintf(stderr, "non-finite number in the layout's SVG: %.80s\n", at);
     std::abort();
   }
   std::free(svg);

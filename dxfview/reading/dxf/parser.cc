@@ -9,6 +9,7 @@ namespace dxf {
 namespace {
 
 constexpr std::size_t kMaxWidths = std::size_t(1) << 20;  // LWPOLYLINE vertices with widths
+constexpr std::size_t kMaxReferences = 4096;  // an object's, kept: a viewport's frozen layers
 
 // The codes whose pairs decide an extended-data arrow size: those the reader dxfview had
 // before looked at, between which a 1070 41 and its 1040 may stand.
@@ -165,9 +166,6 @@ void Parser::Take(const Pair& p) {
     case kMultileader:
       multileader_.Take(p);
       break;
-    case kBlockRecord:
-      if (c == 5) handle_.assign(p.text.data(), p.text.size());
-      break;
     case kOrdered:
       raw_.Take(p, t_.binary());
       break;
@@ -181,6 +179,10 @@ void Parser::Take(const Pair& p) {
     arrow_next_ = false;
   }
   if (c == 2 && first_name_.empty()) first_name_.assign(p.text.data(), p.text.size());
+  if (c == 5) handle_.assign(p.text.data(), p.text.size());
+  if ((c == 330 || c == 331 || c == 340 || c == 341) && references_.size() < kMaxReferences &&
+      (kind_ == kOther || kind_ == kBlockRecord || kind_ == kLayer))
+    references_.emplace_back(c, std::string(p.text));
   if (c < 1000) groups_.Take(p);  // extended data is not the object's own
 }
 
@@ -334,6 +336,8 @@ void Parser::Finish() {
   h_.groups = &groups_;
   h_.widths = &widths_;
   h_.xdata_arrow = xdata_arrow_;
+  h_.handle = &handle_;
+  h_.references = &references_;
   if (kind_ == kLwPolyline) last_lw_count_ = int(vertices_.size());
   if (bad_line_ != 0 && kind_ != kOther && kind_ != kBlock)
     h_.leftOut(name_, line_, bad_line_, bad_text_);
@@ -344,7 +348,7 @@ void Parser::Finish() {
   knots_.clear(), weights_.clear(), dashes_.clear(), chunks_.clear();
   first_name_.clear();
   if (kind_ == kMultileader) multileader_.Clear();
-  handle_.clear();
+  handle_.clear(), references_.clear();
   xdata_arrow_ = 0;
   first_loop_ = true;
   seeds_ = false;
@@ -569,10 +573,11 @@ void Parser::Dispatch() {
       break;
     case kOther:
       // What is not read is counted, never silently absent: an ATTDEF is drawn through the
-      // ATTRIBs of its inserts.
+      // ATTRIBs of its inserts, a VIEWPORT through its layout.
       if ((section_ == "ENTITIES" || section_ == "BLOCKS") && name_ != "SECTION" &&
-          name_ != "ENDSEC" && name_ != "EOF" && name_ != "ATTDEF")
+          name_ != "ENDSEC" && name_ != "EOF" && name_ != "ATTDEF" && name_ != "VIEWPORT")
         h_.addUnread(name_);
+      h_.addOther(name_);
       break;
   }
 }

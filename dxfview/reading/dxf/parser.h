@@ -24,8 +24,8 @@
 #include "reading/dxf/entities.h"
 #include "reading/dxf/groups.h"
 #include "reading/dxf/multileader.h"
-#include "reading/dxf/raw.h"
 #include "reading/dxf/pattern_groups.h"
+#include "reading/dxf/raw.h"
 #include "reading/dxf/tokenizer.h"
 
 namespace dxfview {
@@ -44,6 +44,10 @@ class Handler {
   // A dimension style's arrow size (DIMASZ) overridden in the entity's extended data (the pair
   // 1070 41, then 1040 and the size); 0: not.
   double xdata_arrow = 0;
+  // Its handle (group 5) and, for table entries and objects of kinds the parser does not know
+  // (VIEWPORT, LAYOUT), its references to others (330, 331, 340, 341), in order.
+  const std::string* handle = nullptr;
+  const std::vector<std::pair<int, std::string>>* references = nullptr;
   const Extrusion* getExtrusion() const { return &extrusion; }
 
   // A header setting, by the type of its least code (strings, doubles, integers).
@@ -95,6 +99,8 @@ class Handler {
   virtual void addMultileader(const MultileaderData&) {}
   virtual void addTable(const TableData&) {}
   virtual void addTolerance(const ToleranceData&) {}
+  // An object of a kind not handed over otherwise (VIEWPORT, LAYOUT, ...): its groups only.
+  virtual void addOther(const std::string& /*name*/) {}
   virtual void endEntity() {}
   virtual void endSequence() {}
   // An MLINE, MESH, WIPEOUT or ACAD_PROXY_ENTITY (kind), or an MLINESTYLE object, with its
@@ -199,8 +205,9 @@ class Parser {
   bool embedded_ = false;  // past a 101 "Embedded Object"
   PatternGroups pattern_;
   MultileaderGroups multileader_;
-  std::string handle_;  // a block record's
-  RawGroups raw_;       // a kOrdered entity's groups
+  std::string handle_;  // a block record's, or the object's own
+  std::vector<std::pair<int, std::string>> references_;
+  RawGroups raw_;  // a kOrdered entity's groups
 };
 
 }  // namespace dxf
