@@ -93,8 +93,10 @@ class Reader : public dxf::Handler {
   }
   void addLinetypeDash(double length) override { tables_.AddLinetypeDash(length); }
   void addLinetype(const dxf::LinetypeData& d) override { tables_.AddLinetype(d.name); }
+  // A multileader's block content names its block record's handle; a layout its own.
   void addBlockRecord(const dxf::BlockRecordData& d) override {
     out_.layouts.BlockRecord(d.name, *handle, *references);
+    if (!d.handle.empty()) block_records_[d.handle] = d.name;
   }
   void addOther(const std::string& name) override {
     out_.layouts.Object(name, *groups, *handle, *references,
@@ -463,9 +465,6 @@ class Reader : public dxf::Handler {
   void addDimension(const dxf::DimensionData& d) override { Dimension(d); }
 
   // The entities drawn as others (composite.h).
-  void addBlockRecord(const dxf::BlockRecordData& d) override {
-    if (!d.handle.empty()) block_records_[d.handle] = d.name;
-  }
   void addMultileader(const dxf::MultileaderData& d) override {
     const auto it = d.has_block ? block_records_.find(d.block) : block_records_.end();
     const std::vector<Part> parts =

@@ -6,7 +6,7 @@ set -uo pipefail
 dxfview=$(realpath "$1") fixtures=$(realpath "$2") dir=$3
 mkdir -p "$dir" && dir=$(realpath "$dir")
 fail=0
-sheet="$fixtures/i27-layout-viewports.dxf"
+sheet="$fixtures/layout-viewports.dxf"
 # An R12 drawing: paper space is ENTITIES' entities of group 67 = 1, and no LAYOUT objects.
 printf '0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n10\n0\nLINE\n8\n0\n67\n1\n10\n0\n20\n0\n11\n100\n21\n0\n0\nVIEWPORT\n8\n0\n67\n1\n10\n50\n20\n50\n40\n40\n41\n40\n68\n1\n69\n2\n12\n5\n22\n5\n45\n10\n0\nENDSEC\n0\nEOF\n' \
   >"$dir/r12.dxf"

@@ -45,7 +45,7 @@ std::string Port(const std::string& svg, int n) {
 
 struct Sheet : ::testing::Test {
   DISPLIST list;
-  ReadResult read = ReadDxf(std::string(DXFVIEW_FIXTURES) + "/i27-layout-viewports.dxf", list);
+  ReadResult read = ReadDxf(std::string(DXFVIEW_FIXTURES) + "/layout-viewports.dxf", list);
 };
 
 TEST_F(Sheet, NamesItsLayoutsInTabOrder) {
