@@ -467,7 +467,8 @@ void PictureSize(const Box& extent, const Box* window, int want_w, int want_h, i
 }
 
 PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box& extent,
-                    const Box* window, int w, int h, FILE* out, const Progress& progress) {
+                    const Box* window, int w, int h, FILE* out, const Progress& progress,
+                    const RecordWalk* walk) {
   PngResult result;
   View view = ViewOf(extent, window);
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
@@ -505,14 +506,16 @@ PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box&
     Counts& c = result.counts;
     // Memory that runs out ends the drawing, not the walk of the list.
     bool memory = true;
-    c.records = Walk(list, progress, [&](ENTITA* r, long) {
+    auto each = [&](ENTITA* r) {
       if (IsEntity(r->Ch1)) ++c.entities;
       if (memory) try {
           draw.Record(*r, r->Ch1 == kText || r->Ch1 == kMText ? list.GetEntText(r) : nullptr);
         } catch (const std::bad_alloc&) {
           memory = false;
         }
-    });
+    };
+    c.records =
+        walk != nullptr ? (*walk)(each) : Walk(list, progress, [&](ENTITA* r, long) { each(r); });
     if (memory) try {
         draw.Finish();
         png.Finish();

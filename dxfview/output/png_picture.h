@@ -5,6 +5,7 @@
 #include <displist/displist.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,15 @@ struct PngResult {
   std::string left_out;  // what the picture does not show, in words; empty when nothing
 };
 
+// Hands every record to be drawn, in list order, to its argument; returns the records handed.
+using RecordWalk = std::function<long(const std::function<void(ENTITA*)>&)>;
+
 // Draws the drawing (or what of model space meets window) on white, w x h pixels, and writes
-// it to out as PNG.
+// it to out as PNG. walk, when given, replaces the walk of the whole list (a walk of only the
+// groups an index says reach into window).
 PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box& extent,
-                    const Box* window, int w, int h, FILE* out, const Progress& progress);
+                    const Box* window, int w, int h, FILE* out, const Progress& progress,
+                    const RecordWalk* walk = nullptr);
 
 }  // namespace dxfview
 
