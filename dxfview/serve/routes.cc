@@ -320,13 +320,17 @@ bool Prepare(Served& s, std::string* why) {
 }
 
 void Limit(httplib::Server& server) {
-  // Eight requests at a time; a client that stalls is cut after the timeouts, not waited for.
-  server.new_task_queue = [] { return new httplib::ThreadPool(8); };
+  // Sixteen connections at a time, each holding a thread while it is open (a browser opens six):
+  // one that stalls is cut after the read timeout, one left idle after the keep-alive timeout.
+  server.new_task_queue = [] { return new httplib::ThreadPool(16); };
   server.set_read_timeout(5, 0);
   server.set_write_timeout(5, 0);
   server.set_keep_alive_timeout(2);
   server.set_keep_alive_max_count(100);
   server.set_payload_max_length(1024);  // requests carry no body
+  // A tile goes out as headers and a body: without this, the second write waits for the
+  // client's delayed acknowledgement of the first, some 40 ms.
+  server.set_tcp_nodelay(true);
 }
 
 void Install(httplib::Server& server, Served& s, const Access& access) {

@@ -26,7 +26,7 @@ struct Served {
   std::mutex mutex;  // the list is used by one thread at a time, as the library requires
   TileStore store{kStoreBytes};
   // The outer levels, whose tiles read most of the list, are kept once drawn.
-  static constexpr int kKeptLevels = 4;
+  static constexpr int kKeptLevels = 3;
   static constexpr std::size_t kStoreBytes = std::size_t(32) << 20;
 };
 
