@@ -9,10 +9,12 @@
 
 #include "frontend/colours.h"
 #include "frontend/walks.h"
+#include "interrupts.h"
 #include "output/png_picture.h"
 #include "output/svg.h"
 #include "serve/access.h"
 #include "serve/page.h"
+#include "serve/spatial_order.h"
 
 #ifndef DXFVIEW_LEAFLET_DIR
 #define DXFVIEW_LEAFLET_DIR "/usr/share/javascript/leaflet"
@@ -157,10 +159,11 @@ std::string DrawingJson(Served& s) {
   const ReadResult& r = s.read;
   j += "],\"counts\":{\"entities\":" + std::to_string(r.entities) +
        ",\"records\":" + std::to_string(r.records) + ",\"blocks\":" + std::to_string(r.blocks) +
-       ",\"groups\":" + std::to_string(s.list.Groups()) +
+       ",\"groups\":" + std::to_string(s.list->Groups()) +
        ",\"text_bytes\":" + std::to_string(r.text_bytes) +
        ",\"left_out\":" + std::to_string(r.left_out) +
        ",\"missing_blocks\":" + std::to_string(r.missing_blocks) + "}";
+  j += ",\"order\":" + std::string(s.spatial ? "\"spatial\"" : "\"as read\"");
   j += ",\"problem\":" + Json(r.problem) + "}";
   return j;
 }
@@ -183,14 +186,14 @@ std::string Search(Served& s, const std::string& q) {
   bool failed = false;
   std::lock_guard<std::mutex> lock(s.mutex);
   const std::vector<long> groups = s.index.TextGroups();
-  s.list.ClearErr();
+  s.list->ClearErr();
   WalkGroups(
-      s.list, groups,
+      *s.list, groups,
       [&](ENTITA* r) {
         if (found >= kMaxResults || (r->Ch1 != kText && r->Ch1 != kMText) ||
             (Flags(*r) & (kInBlock | kHidden)))
           return;
-        const char* text = s.list.GetEntText(r);
+        const char* text = s.list->GetEntText(r);
         if (!Contains(text, q)) return;
         const std::int32_t layer = r->IVal;
         const std::string name = layer >= 0 && std::size_t(layer) < s.read.layers.size()
@@ -201,7 +204,7 @@ std::string Search(Served& s, const std::string& q) {
              ",\"layer\":" + Json(name) + "}";
       },
       &failed);
-  s.list.ClearErr();
+  s.list->ClearErr();
   return j + "],\"more\":" + (found >= kMaxResults ? "true" : "false") + "}";
 }
 
@@ -216,7 +219,7 @@ void Tile(Served& s, const httplib::Request& req, httplib::Response& res) {
   const bool keep = z <= Served::kKeptLevels;
   if (!(keep && s.store.Find(key, &png))) {
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (!WindowPng(s.list, s.index, s.read.layers, s.bounds, s.tiling.TileBox(z, x, y), kTile,
+    if (!WindowPng(*s.list, s.index, s.read.layers, s.bounds, s.tiling.TileBox(z, x, y), kTile,
                    kTile, hidden, &png, &why)) {
       res.status = 500;
       res.set_content(why + "\n", "text/plain");
@@ -248,7 +251,7 @@ void RenderView(Served& s, const httplib::Request& req, httplib::Response& res, 
       PictureSize(s.bounds, &window, int(side), 0, &w, &h);
     else
       PictureSize(s.bounds, &window, 0, int(side), &w, &h);
-    if (!WindowPng(s.list, s.index, s.read.layers, s.bounds, window, w, h, hidden, &out, &why)) {
+    if (!WindowPng(*s.list, s.index, s.read.layers, s.bounds, window, w, h, hidden, &out, &why)) {
       res.status = 500;
       res.set_content(why + "\n", "text/plain");
       return;
@@ -263,11 +266,11 @@ void RenderView(Served& s, const httplib::Request& req, httplib::Response& res, 
     res.status = 500;
     return;
   }
-  s.list.ClearErr();
-  dxfview::Render(s.list, s.read.layers, s.extent, f, nullptr, &window, &s.bounds);
+  s.list->ClearErr();
+  dxfview::Render(*s.list, s.read.layers, s.extent, f, nullptr, &window, &s.bounds);
   std::fflush(f);
   const long size = std::ftell(f);
-  s.list.ClearErr();
+  s.list->ClearErr();
   if (size < 0 || std::ferror(f)) {
     std::fclose(f);
     res.status = 500;
@@ -301,21 +304,34 @@ bool ParseTile(const std::string& s, const Tiling& t, int* z, long long* x, long
   return t.Valid(*z, *x, *y);
 }
 
-bool Prepare(Served& s, std::string* why) {
+bool Prepare(Served& s, std::string* why, bool spatial) {
   const ReadResult& r = s.read;
   if (r.appended_known) {
     s.extent = r.appended_extent, s.bounds = r.appended_bounds;
   } else {
     Counts c;
-    s.extent = Extent(s.list, &c, nullptr, &s.bounds);
+    s.extent = Extent(*s.list, &c, nullptr, &s.bounds);
   }
   s.tiling = Tiling::Of(s.bounds, r.entities);
-  s.list.ClearErr();
-  if (!s.index.Build(s.list, r.layers, s.bounds)) {
-    *why = "the display list failed (error " + std::to_string(s.list.GetErr()) + ")";
+  s.list->ClearErr();
+  auto index = [&] {
+    if (s.index.Build(*s.list, r.layers, s.bounds)) return true;
+    *why = "the display list failed (error " + std::to_string(s.list->GetErr()) + ")";
     return false;
+  };
+  if (!index()) return false;
+  if (spatial && s.index.groups() > 16 && GroupSpread(s.index, s.tiling) > kMaxSpread) {
+    // The lists' files are made and removed while no signal can come between.
+    HoldInterrupts hold;
+    std::string failed;
+    if (auto copy = SpatialCopy(*s.list, s.tiling, &failed)) {
+      s.list = std::move(copy);
+      s.list->KeepFileNames();
+      s.spatial = true;
+    }
+    if (s.spatial && !index()) return false;
   }
-  s.list.ClearErr();
+  s.list->ClearErr();
   return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <httplib.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -17,21 +18,25 @@ namespace dxfview::serve {
 
 // What --serve keeps of the drawing once it is read.
 struct Served {
-  ServedList list;
+  // The list as read, or its copy in spatial order (spatial_order.h).
+  std::unique_ptr<ServedList> list = std::make_unique<ServedList>();
   ReadResult read;
   Box extent, bounds;  // as the one-shot pictures have them
   Tiling tiling;
   TileIndex index;
   std::string name;
-  std::mutex mutex;  // the list is used by one thread at a time, as the library requires
+  bool spatial = false;  // list is the copy in spatial order
+  std::mutex mutex;      // the list is used by one thread at a time, as the library requires
   TileStore store{kStoreBytes};
   // The outer levels, whose tiles read most of the list, are kept once drawn.
   static constexpr int kKeptLevels = 3;
   static constexpr std::size_t kStoreBytes = std::size_t(32) << 20;
 };
 
-// Reads nothing; false with why on a list that cannot be walked.
-bool Prepare(Served& s, std::string* why);
+// After the read: the extent, the tiling and the index, and the copy of the list in spatial
+// order where its order defeats the index (and spatial allows it); false with why on a list
+// that cannot be walked.
+bool Prepare(Served& s, std::string* why, bool spatial = true);
 
 struct Access {
   std::string token, bound;

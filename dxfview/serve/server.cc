@@ -25,19 +25,19 @@ sigset_t Stops() {
 }
 
 int Read(const ServeOptions& o, Served& s) {
-  if (s.list.GetErr() != DL_OK) {
-    std::fprintf(stderr, "dxfview: cannot make the display list: error %d\n", s.list.GetErr());
+  if (s.list->GetErr() != DL_OK) {
+    std::fprintf(stderr, "dxfview: cannot make the display list: error %d\n", s.list->GetErr());
     return 1;
   }
   if (o.drawing.empty()) {
     const std::string text = SampleDrawing();
-    s.read = ReadDxf(text.data(), text.size(), s.list, nullptr, false);
+    s.read = ReadDxf(text.data(), text.size(), *s.list, nullptr, false);
     s.name = "sample";
   } else if (o.drawing == "-") {
-    s.read = ReadStandardInput(s.list, nullptr, false);
+    s.read = ReadStandardInput(*s.list, nullptr, false);
     s.name = "standard input";
   } else {
-    s.read = ReadDxf(o.drawing, s.list, nullptr, false);
+    s.read = ReadDxf(o.drawing, *s.list, nullptr, false);
     s.name = o.drawing;
   }
   if (!s.read.ok) {
@@ -107,7 +107,7 @@ int Serve(const ServeOptions& o) {
   {
     HoldInterrupts hold;
     served = std::make_unique<Served>();
-    served->list.KeepFileNames();
+    served->list->KeepFileNames();
   }
   int rc = Run(o, *served);
   // Requests are over: the list and its files go now.

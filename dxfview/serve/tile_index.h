@@ -45,6 +45,7 @@ class TileIndex {
   std::vector<long> TextGroups() const;
   const std::vector<long>& layer_counts() const { return layer_counts_; }
   long groups() const { return long(boxes_.size()); }
+  const std::vector<Box>& boxes() const { return boxes_; }
 
   // Adds box to groups first..last (as Build does); for tests.
   void Mark(long first, long last, const Box& box, bool always);

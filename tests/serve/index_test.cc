@@ -63,7 +63,7 @@ std::vector<long> Expected(const Box& w) {
 TEST(TileIndex, AWindowGetsExactlyTheGroupsThatReachIntoIt) {
   Drawing& d = City();
   ASSERT_TRUE(d.ok());
-  ASSERT_EQ(d.list.Groups(), 5);
+  ASSERT_EQ(d.list->Groups(), 5);
   const Box windows[] = {
       Window(10, 0, 20, 1),                // group 0's lines
       Window(1500, 0.5, 1500.2, 2),        // group 1's
@@ -83,7 +83,7 @@ std::string FullWalkPng(Drawing& d, const Box& w) {
   char* data = nullptr;
   std::size_t size = 0;
   FILE* f = open_memstream(&data, &size);
-  RenderPng(d.list, d.read.layers, d.bounds, &w, 256, 256, f, nullptr);
+  RenderPng(*d.list, d.read.layers, d.bounds, &w, 256, 256, f, nullptr);
   std::fclose(f);
   std::string s(data, size);
   std::free(data);
@@ -98,7 +98,7 @@ TEST(TileIndex, ATileOfTheGroupsItReadsIsTheWholeWalksPicture) {
   for (const Box& w : windows) {
     SCOPED_TRACE(ExtentText(w));
     std::string png, why;
-    ASSERT_TRUE(WindowPng(d.list, d.index, d.read.layers, d.bounds, w, 256, 256, {}, &png, &why))
+    ASSERT_TRUE(WindowPng(*d.list, d.index, d.read.layers, d.bounds, w, 256, 256, {}, &png, &why))
         << why;
     EXPECT_EQ(png, FullWalkPng(d, w));
   }
@@ -117,14 +117,14 @@ TEST(TileIndex, AHiddenLayerIsLeftOutOfTheTile) {
   ASSERT_GE(doors, 0);
   EXPECT_EQ(d.index.layer_counts()[doors], 2);
   std::string all, some, why;
-  ASSERT_TRUE(WindowPng(d.list, d.index, d.read.layers, d.bounds, w, 256, 256, none, &all, &why));
+  ASSERT_TRUE(WindowPng(*d.list, d.index, d.read.layers, d.bounds, w, 256, 256, none, &all, &why));
   ASSERT_TRUE(
-      WindowPng(d.list, d.index, d.read.layers, d.bounds, w, 256, 256, hidden, &some, &why));
+      WindowPng(*d.list, d.index, d.read.layers, d.bounds, w, 256, 256, hidden, &some, &why));
   Drawing walls(Dxf(Line(0, 0, 10, 10, "WALLS"), kBlock));
   std::string only;
   ASSERT_TRUE(walls.ok());
-  ASSERT_TRUE(WindowPng(walls.list, walls.index, walls.read.layers, walls.bounds, w, 256, 256, none,
-                        &only, &why));
+  ASSERT_TRUE(WindowPng(*walls.list, walls.index, walls.read.layers, walls.bounds, w, 256, 256,
+                        none, &only, &why));
   EXPECT_NE(all, some);
   EXPECT_EQ(some, only);
 }

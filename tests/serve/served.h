@@ -24,10 +24,10 @@ inline std::string Text(double x, double y, const std::string& s, const char* la
 
 // Read and indexed; ok() says whether it went well.
 struct Drawing : Served {
-  explicit Drawing(const std::string& dxf) {
-    read = ReadDxf(dxf.data(), dxf.size(), list, nullptr, false);
+  explicit Drawing(const std::string& dxf, bool spatial = true) {
+    read = ReadDxf(dxf.data(), dxf.size(), *list, nullptr, false);
     name = "test";
-    ok_ = read.ok && Prepare(*this, &why_);
+    ok_ = read.ok && Prepare(*this, &why_, spatial);
   }
   bool ok() const { return ok_; }
 
