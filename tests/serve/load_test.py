@@ -3,9 +3,10 @@
 
     load_test.py DXFVIEW DRAWING.dxf
 
-Every answer must be a PNG (status 200), and the server's memory after the 2,000 must be within
-16 MB of what it was once the kept outer levels were drawn (the tile store's bound is 32 MB; a
-leak of a tile's picture or walk each time would pass that). Prints the latencies.
+Every answer must be a PNG (status 200), and the server's memory after the second 1,000 must be
+within 8 MB of what it was after the first 1,000 (by then the kept outer levels are drawn and
+every thread has its buffers; a leak of a tile's picture or walk each time would pass that).
+Prints the latencies.
 """
 import http.client
 import json
@@ -55,7 +56,6 @@ def main():
                 for y in range(1 << z):
                     assert get(conn, '/tiles/%d/%d/%d.png' % (z, x, y))[0] == 200
         conn.close()
-        before = rss_kb(server.pid)
         rand = random.Random(28)
         paths = []
         for _ in range(TILES):
@@ -79,17 +79,21 @@ def main():
                         errors.append((p, status))
                     latencies.setdefault(z, []).append(t)
 
+        def run(some):
+            threads = [threading.Thread(target=client, args=(some[i::CLIENTS],))
+                       for i in range(CLIENTS)]
+            for t in threads:
+                t.start()
+            for t in threads:
+                t.join()
+            return rss_kb(server.pid)
+
         t0 = time.monotonic()
-        threads = [threading.Thread(target=client, args=(paths[i::CLIENTS],))
-                   for i in range(CLIENTS)]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
+        before = run(paths[:TILES // 2])
+        after = run(paths[TILES // 2:])
         wall = time.monotonic() - t0
-        after = rss_kb(server.pid)
         every = sorted(t for v in latencies.values() for t in v)
-        print('%d tiles by %d clients in %.2f s; memory %d KB after the kept levels, %d KB after'
+        print('%d tiles by %d clients in %.2f s; memory %d KB after the first half, %d KB after'
               % (TILES, CLIENTS, wall, before, after))
         for z in sorted(latencies):
             v = sorted(latencies[z])
@@ -103,7 +107,7 @@ def main():
         if errors:
             print('FAIL: %d errors, the first %s' % (len(errors), errors[:3]))
             failed = True
-        if after > before + 16 * 1024:
+        if after > before + 8 * 1024:
             print('FAIL: memory grew by %d KB' % (after - before))
             failed = True
         print('ok' if not failed else 'FAIL')
