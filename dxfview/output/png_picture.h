@@ -5,7 +5,6 @@
 #include <displist/displist.h>
 
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,9 +28,6 @@ struct PngResult {
   std::string error;     // empty when the picture was drawn and written
   std::string left_out;  // what the picture does not show, in words; empty when nothing
 };
-
-// Hands every record to be drawn, in list order, to its argument; returns the records handed.
-using RecordWalk = std::function<long(const std::function<void(ENTITA*)>&)>;
 
 // Draws the drawing (or what of model space meets window) on white, w x h pixels, and writes
 // it to out as PNG. walk, when given, replaces the walk of the whole list (a walk of only the

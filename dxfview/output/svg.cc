@@ -285,15 +285,18 @@ class SvgBackend : public Backend {
 }  // namespace
 
 Counts Render(DISPLIST& list, const std::vector<Layer>& layers, const Box& extent, FILE* out,
-              const Progress& progress, const Box* window, const Box* bounds) {
+              const Progress& progress, const Box* window, const Box* bounds,
+              const RecordWalk* walk) {
   Counts c;
   const View view = ViewOf(bounds ? *bounds : extent, window);
   SvgBackend svg(out, view, extent);
   Drawer draw(svg, layers, view);
-  c.records = Walk(list, progress, [&](ENTITA* r, long) {
+  auto each = [&](ENTITA* r) {
     if (IsEntity(r->Ch1)) ++c.entities;
     draw.Record(*r, r->Ch1 == kText || r->Ch1 == kMText ? list.GetEntText(r) : nullptr);
-  });
+  };
+  c.records =
+      walk != nullptr ? (*walk)(each) : Walk(list, progress, [&](ENTITA* r, long) { each(r); });
   draw.Finish();
   svg.Finish();
   c.entities -= draw.skipped();

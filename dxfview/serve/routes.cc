@@ -260,18 +260,17 @@ void RenderView(Served& s, const httplib::Request& req, httplib::Response& res, 
     res.set_header("Content-Disposition", "attachment; filename=\"view.png\"");
     return;
   }
-  // The SVG through the one-shot walk: every layer, as dxfview --window writes it.
+  // The SVG as dxfview --window writes it, in a file of its own: it may be large.
   FILE* f = std::tmpfile();
   if (f == nullptr) {
     res.status = 500;
     return;
   }
-  s.list->ClearErr();
-  dxfview::Render(*s.list, s.read.layers, s.extent, f, nullptr, &window, &s.bounds);
+  const bool drawn =
+      WindowSvg(*s.list, s.index, s.read.layers, s.extent, s.bounds, window, hidden, f);
   std::fflush(f);
   const long size = std::ftell(f);
-  s.list->ClearErr();
-  if (size < 0 || std::ferror(f)) {
+  if (!drawn || size < 0 || std::ferror(f)) {
     std::fclose(f);
     res.status = 500;
     return;

@@ -5,6 +5,7 @@
 
 #include "frontend/walks.h"
 #include "output/png_picture.h"
+#include "output/svg.h"
 
 namespace dxfview::serve {
 namespace {
@@ -53,6 +54,29 @@ class Hider {
 
 }  // namespace
 
+namespace {
+
+// The walk of the groups that reach into window, with the hidden layers' entities flagged.
+RecordWalk IndexWalk(ServedList& list, const TileIndex& index, const Box& window,
+                     const std::vector<char>& hidden, bool* failed) {
+  return [&list, groups = index.GroupsFor(window), &hidden,
+          failed](const std::function<void(ENTITA*)>& each) {
+    Hider hider(hidden, each);
+    const long n = WalkGroups(
+        list, groups, [&](ENTITA* r) { hider(r); }, failed);
+    hider.Finish();
+    return n;
+  };
+}
+
+int ListError(ServedList& list) {
+  const int err = list.GetErr() == DL_ERR_TEXTCUT ? DL_OK : list.GetErr();
+  list.ClearErr();
+  return err;
+}
+
+}  // namespace
+
 bool WindowPng(ServedList& list, const TileIndex& index, const std::vector<Layer>& layers,
                const Box& bounds, const Box& window, int w, int h, const std::vector<char>& hidden,
                std::string* png, std::string* why) {
@@ -63,28 +87,30 @@ bool WindowPng(ServedList& list, const TileIndex& index, const std::vector<Layer
     *why = "out of memory";
     return false;
   }
-  const std::vector<long> groups = index.GroupsFor(window);
   bool failed = false;
-  const RecordWalk walk = [&](const std::function<void(ENTITA*)>& each) {
-    Hider hider(hidden, each);
-    const long n = WalkGroups(
-        list, groups, [&](ENTITA* r) { hider(r); }, &failed);
-    hider.Finish();
-    return n;
-  };
+  const RecordWalk walk = IndexWalk(list, index, window, hidden, &failed);
   list.ClearErr();
   const PngResult r = RenderPng(list, layers, bounds, &window, w, h, out, nullptr, &walk);
   std::fclose(out);
   if (data != nullptr) png->assign(data, size);
   std::free(data);
-  const int err = list.GetErr() == DL_ERR_TEXTCUT ? DL_OK : list.GetErr();
-  list.ClearErr();
+  const int err = ListError(list);
   if (!r.error.empty() || failed || err != DL_OK) {
     *why =
         !r.error.empty() ? r.error : "the display list failed (error " + std::to_string(err) + ")";
     return false;
   }
   return true;
+}
+
+bool WindowSvg(ServedList& list, const TileIndex& index, const std::vector<Layer>& layers,
+               const Box& extent, const Box& bounds, const Box& window,
+               const std::vector<char>& hidden, FILE* out) {
+  bool failed = false;
+  const RecordWalk walk = IndexWalk(list, index, window, hidden, &failed);
+  list.ClearErr();
+  Render(list, layers, extent, out, nullptr, &window, &bounds, &walk);
+  return ListError(list) == DL_OK && !failed;
 }
 
 bool TileStore::Find(const std::string& key, std::string* png) {

@@ -5,6 +5,7 @@
 #define DXFVIEW_SERVE_TILES_H_
 
 #include <cstddef>
+#include <cstdio>
 #include <list>
 #include <map>
 #include <mutex>
@@ -21,6 +22,11 @@ namespace dxfview::serve {
 bool WindowPng(ServedList& list, const TileIndex& index, const std::vector<Layer>& layers,
                const Box& bounds, const Box& window, int w, int h, const std::vector<char>& hidden,
                std::string* png, std::string* why);
+
+// The same as SVG, written to out, as dxfview --window writes it; false when a list failed.
+bool WindowSvg(ServedList& list, const TileIndex& index, const std::vector<Layer>& layers,
+               const Box& extent, const Box& bounds, const Box& window,
+               const std::vector<char>& hidden, FILE* out);
 
 // Tiles kept by key, up to a bound in bytes; the oldest go first.
 class TileStore {

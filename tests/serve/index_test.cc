@@ -7,6 +7,7 @@
 #include <set>
 
 #include "output/png_picture.h"
+#include "output/svg.h"
 #include "served.h"
 
 using namespace dxfview;
@@ -104,6 +105,29 @@ TEST(TileIndex, ATileOfTheGroupsItReadsIsTheWholeWalksPicture) {
   }
 }
 
+std::string Read(FILE* f) {
+  std::rewind(f);
+  std::string out;
+  for (int ch; (ch = std::fgetc(f)) != EOF;) out += char(ch);
+  std::fclose(f);
+  return out;
+}
+
+TEST(TileIndex, AnSvgOfTheGroupsItReadsIsTheWholeWalksSvg) {
+  Drawing& d = City();
+  ASSERT_TRUE(d.ok());
+  const Box windows[] = {Window(996, -1, 1000, 3), Window(5000, 5000, 5012, 5012),
+                         Window(-7008, -7008, -7004, -7004)};
+  for (const Box& w : windows) {
+    SCOPED_TRACE(ExtentText(w));
+    FILE* mine = std::tmpfile();
+    ASSERT_TRUE(WindowSvg(*d.list, d.index, d.read.layers, d.extent, d.bounds, w, {}, mine));
+    FILE* whole = std::tmpfile();
+    Render(*d.list, d.read.layers, d.extent, whole, nullptr, &w, &d.bounds);
+    EXPECT_EQ(Read(mine), Read(whole));
+  }
+}
+
 TEST(TileIndex, AHiddenLayerIsLeftOutOfTheTile) {
   Drawing d(Dxf(Line(0, 0, 10, 10, "WALLS") + Line(0, 10, 10, 0, "DOORS") +
                     "0\nINSERT\n8\nDOORS\n2\nB\n10\n5\n20\n5\n",
@@ -127,6 +151,11 @@ TEST(TileIndex, AHiddenLayerIsLeftOutOfTheTile) {
                         none, &only, &why));
   EXPECT_NE(all, some);
   EXPECT_EQ(some, only);
+  FILE* svg = std::tmpfile();
+  ASSERT_TRUE(WindowSvg(*d.list, d.index, d.read.layers, d.extent, d.bounds, w, hidden, svg));
+  const std::string s = Read(svg);
+  EXPECT_EQ(s.find("x1=\"0\" y1=\"10\""), std::string::npos) << s;  // the door line
+  EXPECT_NE(s.find("x1=\"0\" y1=\"0\""), std::string::npos) << s;   // the wall line
 }
 
 TEST(Tiling, LevelZeroIsTheWholeDrawingAndEachLevelDoubles) {
