@@ -27,6 +27,9 @@
 #include "output/svg.h"
 #include "reading/reader.h"
 #include "reading/sample.h"
+#ifdef DXFVIEW_SERVE
+#include "serve/server.h"
+#endif
 
 namespace {
 
@@ -74,6 +77,11 @@ const char kHelp[] =
     "                        (8192 x 8192): a PNG is drawn in memory, 4 bytes a pixel (256\n"
     "                        MB at most), and takes time in proportion to its pixels\n"
     "  --sample              read the built-in sample drawing\n"
+    "  --serve               read the drawing once and serve a page that shows it in a\n"
+    "                        browser until SIGINT or SIGTERM; the first line on stdout is\n"
+    "                        the address to open, with its token\n"
+    "  --port N              --serve's port (8080 unless given; 0: any free one)\n"
+    "  --bind ADDR           --serve's address (127.0.0.1 unless given)\n"
     "  --check               exit 1 unless the list gave back every entity the parser\n"
     "                        delivered and the drawing's extent\n"
     "  --help                print this help and exit\n"
@@ -203,6 +211,9 @@ struct Options {
   std::string layout_name;  // empty: the first
   double win[4] = {0, 0, 0, 0}, move[2] = {0, 0}, view[4] = {0, 0, 0, 0};
   int want_w = 0, want_h = 0;
+  bool serve = false;  // dxfview --serve: the drawing in a browser (serve/server.h)
+  std::string bind = "127.0.0.1";
+  long port = 8080;
 };
 
 // Fills o from the command line; returns -1 to go on, or the exit status (--help, --version,
@@ -217,6 +228,19 @@ int ParseOptions(int argc, char** argv, Options& o) {
     } else if (a == "--version") {
       std::printf("dxfview %s\n", DXFVIEW_VERSION);
       return kDrawn;
+    } else if (a == "--serve") {
+      o.serve = true;
+    } else if (a == "--bind" && i + 1 < argc && argv[i + 1][0] != '\0') {
+      o.bind = argv[++i];
+    } else if (a == "--port" && i + 1 < argc) {
+      char* end;
+      o.port = std::strtol(argv[i + 1], &end, 10);
+      if (*end != '\0' || end == argv[i + 1] || o.port < 0 || o.port > 65535) {
+        std::fprintf(stderr, "dxfview: --port %s: want a port from 0 (any free one) to 65535\n",
+                     argv[i + 1]);
+        return kUsage;
+      }
+      ++i;
     } else if (a == "--check") {
       o.check = true;
     } else if (a == "--sample") {
@@ -262,6 +286,17 @@ int ParseOptions(int argc, char** argv, Options& o) {
                  o.out.c_str(), kTry);
     return kUsage;
   }
+  if (o.serve && files == 2) {
+    std::fprintf(stderr, "dxfview: %s: one file too many (--serve writes no picture)\n%s",
+                 o.out.c_str(), kTry);
+    return kUsage;
+  }
+#ifndef DXFVIEW_SERVE
+  if (o.serve) {
+    std::fprintf(stderr, "dxfview: --serve: this dxfview was built without cpp-httplib\n");
+    return kUsage;
+  }
+#endif
   if (o.sample && files == 1) o.out = o.in, o.in.clear();
   if (o.in.empty() && files > 0 && !o.sample) {
     std::fprintf(stderr, "dxfview: an empty drawing name\n");
@@ -596,6 +631,11 @@ int main(int argc, char** argv) {
   Options options;
   if (const int rc = ParseOptions(argc, argv, options); rc >= 0) return rc;
   dxfview::CatchInterrupts();
+#ifdef DXFVIEW_SERVE
+  if (options.serve)
+    return dxfview::serve::Serve(
+        {options.sample ? "" : options.in, options.bind, int(options.port)});
+#endif
   std::unique_ptr<Run> run;
   {
     dxfview::HoldInterrupts hold;

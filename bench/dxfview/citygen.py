@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the plan of a made-up city as an R2000 ASCII DXF drawing of exactly N entities.
 
-    citygen.py N OUT.dxf [--seed S]
+    citygen.py N OUT.dxf [--seed S] [--shuffle]
 
 The same N and seed give the same file, byte for byte. The city is a grid of blocks between
 streets, in metres at survey coordinates (500 km east, 5400 km north, so coordinates carry
@@ -12,6 +12,11 @@ or a courtyard, a house number, some a label of two lines); some are parks (path
 a pond, scattered trees, benches). Entities: LWPOLYLINE (most with bulges), LINE, CIRCLE,
 ELLIPSE, TEXT, MTEXT and INSERTs of seven blocks, one of them nested, on 17 layers with four
 linetypes. N counts the entities in model space; the blocks hold 33 more.
+
+With --shuffle, the entities of model space come in a random order (the same for the same seed)
+instead of street by street: a drawing whose order says nothing of where its entities lie, for
+what keeps an index of where they are. It is shuffled in bounded memory: each entity goes to one
+of 64 files at random, each file is shuffled in memory and they are joined.
 
 About 330 bytes per entity: ten million make a file of about 3.3 GB. The file is written to
 OUT.dxf.part and renamed when complete, so an interrupted run leaves no drawing behind.
@@ -231,7 +236,30 @@ class City:
                           '%s Park\\Popen 7-22' % STREET_NAMES[int(r() * len(STREET_NAMES))])))
 
 
-def write(path, entities, seed):
+class Shuffled:
+    """Takes entities as texts and writes them to out in a random order, in bounded memory."""
+    PARTS = 64
+
+    def __init__(self, out, path, seed):
+        self.out, self.rand = out, random.Random(seed * 7919 + 1)
+        self.names = ['%s.shuffle%02d' % (path, i) for i in range(self.PARTS)]
+        self.parts = [open(n, 'w', encoding='ascii', newline='\n') for n in self.names]
+
+    def write(self, texts):
+        for t in texts:
+            self.parts[self.rand.randrange(self.PARTS)].write(t + '\0')
+
+    def finish(self):
+        for f, name in zip(self.parts, self.names):
+            f.close()
+            with open(name, encoding='ascii', newline='\n') as f:
+                texts = f.read().split('\0')[:-1]
+            os.remove(name)
+            self.rand.shuffle(texts)
+            self.out.write(''.join(texts))
+
+
+def write(path, entities, seed, shuffle=False):
     city = City(entities, seed)
     part = path + '.part'
     with open(part, 'w', encoding='ascii', newline='\n', buffering=1 << 20) as out:
@@ -246,17 +274,24 @@ def write(path, entities, seed):
                          'City plan\\Pseed %d, %d entities' % (seed, entities), 0.0, 7))]
         number = [1]
         j = 0
+        shuffled = Shuffled(out, part, seed) if shuffle else None
         while left > 0:  # rows past the planned ones when the blocks came out small
             for i in range(city.cols):
                 batch = head + city.tile(i, j, number) if head else city.tile(i, j, number)
                 head = None
                 batch = batch[:left]
-                out.write(''.join([f(h + n, owner, *args) for n, (f, args) in enumerate(batch)]))
+                texts = [f(h + n, owner, *args) for n, (f, args) in enumerate(batch)]
+                if shuffled:
+                    shuffled.write(texts)
+                else:
+                    out.write(''.join(texts))
                 h += len(batch)
                 left -= len(batch)
                 if left == 0:
                     break
             j += 1
+        if shuffled:
+            shuffled.finish()
         writer.next_handle = h
         writer.write_tail()
     os.replace(part, path)
@@ -268,12 +303,14 @@ def main():
     ap.add_argument('entities', type=int, help='entities in model space')
     ap.add_argument('out', help='the drawing to write')
     ap.add_argument('--seed', type=int, default=1)
+    ap.add_argument('--shuffle', action='store_true',
+                    help='the entities in a random order, not street by street')
     a = ap.parse_args()
     if a.entities < 1:
         ap.error('the number of entities must be at least 1')
     t0 = time.monotonic()
     try:
-        city = write(a.out, a.entities, a.seed)
+        city = write(a.out, a.entities, a.seed, a.shuffle)
     except OSError as err:
         print('citygen: cannot write %s: %s' % (a.out, err.strerror), file=sys.stderr)
         return 1

@@ -225,6 +225,7 @@ bool Drawer::Outside(const ENTITA& e, const Box& b) {
     if (filling_ != nullptr && depth_ == 0) filling_->box.Add(b);
     return false;
   }
+  if (observe_ && depth_ == 0) observe_(b);
   if (!Misses(e, b)) return false;
   ++skipped_;
   return true;

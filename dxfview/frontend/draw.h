@@ -6,6 +6,7 @@
 #include <displist/displist.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,6 +49,9 @@ class Drawer {
     long patterns = 0;  // hatches drawn as their boundary alone (hatch_pattern.h)
   };
   const LeftOut& left_out() const { return *left_out_; }
+  // Called with the box of each entity of model space the window test is given, whether or not
+  // it meets the window: what an index of where the entities lie must know.
+  void ObserveBoxes(std::function<void(const Box&)> f) { observe_ = std::move(f); }
 
  private:
   struct Block;
@@ -148,6 +152,7 @@ class Drawer {
   double lw0_ = 0, lw1_ = 0;  // the last vertex's start and end widths
   double arrow_[6] = {};      // a leader's arrowhead, once its direction is known
   bool arrow_ready_ = false;
+  std::function<void(const Box&)> observe_;
 };
 
 }  // namespace dxfview

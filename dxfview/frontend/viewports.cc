@@ -313,7 +313,7 @@ Counts DrawLayout(DISPLIST& list, Backend& out, const std::vector<Layer>& layers
   auto add = [&](const Drawer& d) {
     const Drawer::LeftOut& l = d.left_out();
     left_out->deep += l.deep, left_out->budget += l.budget, left_out->unkept += l.unkept;
-    left_out->uses += l.uses;
+    left_out->uses += l.uses, left_out->patterns += l.patterns;
   };
   // The paper: the definitions, then the layout's own blocks where they stand.
   {

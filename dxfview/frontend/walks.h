@@ -20,6 +20,9 @@ namespace dxfview {
 
 // Called now and then during a walk with the records walked so far.
 using Progress = std::function<void(long walked)>;
+// Hands every record to be drawn, in list order, to its argument; returns the records handed.
+// A picture given one walks with it in place of the whole list.
+using RecordWalk = std::function<long(const std::function<void(ENTITA*)>&)>;
 
 struct Counts {
   long records = 0;

@@ -491,7 +491,7 @@ void PictureSize(const Box& extent, const Box* window, int want_w, int want_h, i
 
 PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box& extent,
                     const Box* window, int w, int h, FILE* out, const Progress& progress,
-                    const LayoutPlan* layout) {
+                    const LayoutPlan* layout, const RecordWalk* walk) {
   PngResult result;
   View view = ViewOf(extent, window);
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
@@ -531,6 +531,14 @@ PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box&
     bool memory = true;
     // A layout's picture walks the list in passes of its own.
     Drawer::LeftOut layout_left_out;
+    auto each = [&](ENTITA* r) {
+      if (IsEntity(r->Ch1)) ++c.entities;
+      if (memory) try {
+          draw.Record(*r, r->Ch1 == kText || r->Ch1 == kMText ? list.GetEntText(r) : nullptr);
+        } catch (const std::bad_alloc&) {
+          memory = false;
+        }
+    };
     if (layout != nullptr) {
       try {
         c = DrawLayout(list, png, layers, view, *layout, progress, &layout_left_out);
@@ -538,14 +546,8 @@ PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box&
         memory = false;
       }
     } else {
-      c.records = Walk(list, progress, [&](ENTITA* r, long) {
-        if (IsEntity(r->Ch1)) ++c.entities;
-        if (memory) try {
-            draw.Record(*r, r->Ch1 == kText || r->Ch1 == kMText ? list.GetEntText(r) : nullptr);
-          } catch (const std::bad_alloc&) {
-            memory = false;
-          }
-      });
+      c.records =
+          walk != nullptr ? (*walk)(each) : Walk(list, progress, [&](ENTITA* r, long) { each(r); });
     }
     if (memory) try {
         draw.Finish();

@@ -32,10 +32,11 @@ struct PngResult {
 };
 
 // Draws the drawing (or what of model space meets window, or a layout: viewports.h) on white,
-// w x h pixels, and writes it to out as PNG.
+// w x h pixels, and writes it to out as PNG. walk, when given, replaces the walk of the whole
+// list (a walk of only the groups an index says reach into window).
 PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box& extent,
                     const Box* window, int w, int h, FILE* out, const Progress& progress,
-                    const LayoutPlan* layout = nullptr);
+                    const LayoutPlan* layout = nullptr, const RecordWalk* walk = nullptr);
 
 }  // namespace dxfview
 

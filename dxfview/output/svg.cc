@@ -324,7 +324,7 @@ class SvgBackend : public Backend {
 
 Counts Render(DISPLIST& list, const std::vector<Layer>& layers, const Box& extent, FILE* out,
               const Progress& progress, const Box* window, const Box* bounds,
-              const LayoutPlan* layout) {
+              const LayoutPlan* layout, const RecordWalk* walk) {
   Counts c;
   const View view = ViewOf(bounds ? *bounds : extent, window);
   SvgBackend svg(out, view, extent);
@@ -333,13 +333,16 @@ Counts Render(DISPLIST& list, const std::vector<Layer>& layers, const Box& exten
     c = DrawLayout(list, svg, layers, view, *layout, progress, &left_out);
     svg.Finish();
     c.left_out += left_out.uses;
+    c.patterns = left_out.patterns;
     return c;
   }
   Drawer draw(svg, layers, view);
-  c.records = Walk(list, progress, [&](ENTITA* r, long) {
+  auto each = [&](ENTITA* r) {
     if (IsEntity(r->Ch1)) ++c.entities;
     draw.Record(*r, r->Ch1 == kText || r->Ch1 == kMText ? list.GetEntText(r) : nullptr);
-  });
+  };
+  c.records =
+      walk != nullptr ? (*walk)(each) : Walk(list, progress, [&](ENTITA* r, long) { each(r); });
   draw.Finish();
   svg.Finish();
   c.entities -= draw.skipped();

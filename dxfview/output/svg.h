@@ -19,10 +19,10 @@ struct LayoutPlan;
 // Writes the drawing as SVG in one walk, reading texts with GetEntText during it: all of it,
 // or what of model space meets window. The entities counted are those drawn. The picture
 // shows bounds (by default the extent), and names the extent. With a layout, it draws that
-// (viewports.h) in place of model space.
+// (viewports.h) in place of model space. walk, when given, replaces the walk of the whole list.
 Counts Render(DISPLIST& list, const std::vector<Layer>& layers, const Box& extent, FILE* out,
               const Progress& progress, const Box* window = nullptr, const Box* bounds = nullptr,
-              const LayoutPlan* layout = nullptr);
+              const LayoutPlan* layout = nullptr, const RecordWalk* walk = nullptr);
 
 }  // namespace dxfview
 
