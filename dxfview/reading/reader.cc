@@ -4,6 +4,8 @@
 #include "frontend/mesh.h"
 #include "frontend/ocs.h"
 #include "frontend/spline.h"
+#include "frontend/wide_outline.h"
+#include "reading/attributes.h"
 #include "reading/codepage.h"
 #include "reading/dxf/parser.h"
 #include "reading/tables.h"
@@ -98,8 +100,6 @@ class Reader : public dxf::Handler {
       block_ = -1;
       return;
     }
-    boxes_[block_] = Box();
-    base_[block_] = {d.bpx, d.bpy};
     ++out_.blocks;
     Put(kBlock, d.bpx, d.bpy, 0, 0, 0, block_, d.name, true);
   }
@@ -282,7 +282,11 @@ class Reader : public dxf::Handler {
   void addLeaderVertex(const dxf::LeaderVertexData& d) override { Vertex(d.x, d.y, 0); }
 
   void addText(const dxf::TextData& d) override { Text(d); }
-  void addAttribute(const dxf::AttributeData& d) override { Text(d); }
+  void addAttribute(const dxf::AttributeData& d) override {
+    attribute_hidden_ = owners_.Hides(attributes.serial, EntityLayerIndex(), out_.layers);
+    Text(d);
+    attribute_hidden_ = false;
+  }
   void addMTextChunk(const std::string& text) override {
     if (mtext_.size() <= kMaxText) mtext_ += text;  // beyond that it is cut anyway
   }
@@ -310,16 +314,15 @@ class Reader : public dxf::Handler {
     double x, y;
     ocs.ToWorld(d.ipx, d.ipy, d.ipz, &x, &y);
     const std::int32_t b = BlockIndex(d.name);
+    owners_.Insert(attributes.serial, EntityLayerIndex());
     const std::int32_t owner = Entity(kInsert, x, y, sx, d.sy, rot, b, &d.name);
     if (owner < 0) return;
     ++inserts_of_[b];
     const double columns = std::max(1, d.cols), rows = std::max(1, d.rows);
     Put(kInsertEnd, columns, rows, col_sp, d.rowSp, EntityLayerIndex(), owner);
-    Box& box = Extent();
-    auto it = Counts(box) ? boxes_.find(b) : boxes_.end();
-    if (it != boxes_.end())
-      box.Add(it->second.InsertedGrid(base_[b].first, base_[b].second, x, y, sx, d.sy, rot, columns,
-                                      rows, col_sp, d.rowSp));
+    // Placed as the list's extent places it: once its block and those it inserts are all in.
+    if (Box& box = Extent(); Counts(box))
+      box.Add(appended.Placed(b, Placing{x, y, sx, d.sy, rot, columns, rows, col_sp, d.rowSp}));
   }
 
   void addXLine(const dxf::XLineData&) override { NotDrawn("XLINE"); }
@@ -423,13 +426,14 @@ class Reader : public dxf::Handler {
   void addDimension(const dxf::DimensionData& d) override { Dimension(d); }
 
  private:
-  // The box that the current entity extends: model space, or the block being defined; none
-  // for an entity on a hidden layer, or when the parser's extent is not gathered.
+  // The box that the current entity extends: model space's; none for an entity of a block
+  // (an insert is placed as the list's extent places it), on a hidden layer, or when the
+  // parser's extent is not gathered.
   // The layer is looked up either way: an entity the list refused may be the first on it.
   Box& Extent() {
     if (paper_) return discard_ = Box();
-    if (EntityLayer().hidden || !gather_) return discard_ = Box();
-    return in_block_ ? boxes_[block_] : out_.extent;
+    if (EntityLayer().hidden || attribute_hidden_ || !gather_ || in_block_) return discard_ = Box();
+    return out_.extent;
   }
 
   // Whether what is added to box counts: the costly additions (bulges, arcs, blocks through their
@@ -493,7 +497,7 @@ class Reader : public dxf::Handler {
     int colour = attributes.getColor();
     unsigned char flags = extra | (in_block_ ? kInBlock : 0);
     if (colour < 0 || colour > 255) flags |= kByLayer, colour = 0;  // 256: by layer
-    if (EntityLayer().hidden) flags |= kHidden;
+    if (EntityLayer().hidden || attribute_hidden_) flags |= kHidden;
     if (kind == kPoly) poly_colour_ = char(colour), poly_flags_ = flags;  // for its mesh edges
     const char linetype = Continues(kind) ? 0 : char(EntityPen(flags));
     std::string t;  // the list's Add takes a text it may write to: a copy, only of a text
@@ -550,18 +554,21 @@ class Reader : public dxf::Handler {
     poly_box_ = &Extent();  // its vertices and closing segment extend the box it began in
     have_last_ = false;
     closed_ = (flags & kClosed) != 0;
+    wide_.Start((flags & kSpline) ? 0 : width, closed_);
   }
   void Vertex(double x, double y, double bulge, double w0 = 0, double w1 = 0) {
-    if (poly_ < 0 || Put(kVertex, x, y, bulge, InRange(w0) && w0 > 0 ? w0 : 0,
-                         InRange(w1) && w1 > 0 ? w1 : 0, poly_) < 0)
-      return;
-    // The extent follows each segment's bulge from the vertex before.
-    if (!have_last_)
+    w0 = InRange(w0) && w0 > 0 ? w0 : 0, w1 = InRange(w1) && w1 > 0 ? w1 : 0;
+    if (poly_ < 0 || Put(kVertex, x, y, bulge, w0, w1, poly_) < 0) return;
+    // The extent follows each segment's bulge from the vertex before, and its width.
+    if (!have_last_) {
       first_x_ = x, first_y_ = y;
-    else if (Counts(*poly_box_))
+    } else if (Counts(*poly_box_)) {
       poly_box_->AddBulge(last_x_, last_y_, x, y, last_bulge_);
+      wide_.Segment(*poly_box_, last_x_, last_y_, x, y, last_bulge_, last_w0_, last_w1_);
+    }
     poly_box_->Add(x, y);
     last_x_ = x, last_y_ = y, last_bulge_ = bulge, have_last_ = true;
+    last_w0_ = w0, last_w1_ = w1;
   }
 
  public:
@@ -576,8 +583,12 @@ class Reader : public dxf::Handler {
     mesh_.Finish();
     vertices_ = false;
     if (in_spline_) FinishSpline();
-    if (closed_ && have_last_ && Counts(*poly_box_))
+    if (closed_ && have_last_ && Counts(*poly_box_)) {
       poly_box_->AddBulge(last_x_, last_y_, first_x_, first_y_, last_bulge_);
+      wide_.Segment(*poly_box_, last_x_, last_y_, first_x_, first_y_, last_bulge_, last_w0_,
+                    last_w1_);
+    }
+    if (Counts(*poly_box_)) wide_.Finish(*poly_box_);
     closed_ = have_last_ = false;
   }
 
@@ -638,10 +649,8 @@ class Reader : public dxf::Handler {
     const std::int32_t owner = Entity(kDimension, 0, 0, 1, 1, 0, b, &name);
     if (owner < 0) return;
     Put(kInsertEnd, 1, 1, 0, 0, EntityLayerIndex(), owner);
-    Box& box = Extent();
-    auto it = Counts(box) ? boxes_.find(b) : boxes_.end();
-    if (it != boxes_.end())
-      box.Add(it->second.Inserted(base_[b].first, base_[b].second, 0, 0, 1, 1, 0));
+    if (Box& box = Extent(); Counts(box))
+      box.Add(appended.Placed(b, Placing{0, 0, 1, 1, 0, 1, 1, 0, 0}));
   }
   // A point of a hatch's boundary: a new loop, or a piece to it.
   void HatchTo(double x, double y, double bulge, bool start) {
@@ -706,15 +715,15 @@ class Reader : public dxf::Handler {
     poly_box_->Add(x0, y0), poly_box_->Add(x1, y1);
   }};
   double poly_z_ = 0;
-  std::map<std::int32_t, Box> boxes_;
   std::set<std::int32_t> defined_;           // the blocks the drawing defines
   std::map<std::int32_t, long> inserts_of_;  // the inserts of each block
-  std::map<std::int32_t, std::pair<double, double>> base_;
   std::int32_t block_ = 0, poly_ = 0;
   bool in_block_ = false, have_last_ = false, closed_ = false, paper_ = false;
   bool vertices_ = false;  // a POLYLINE's VERTEX entities may follow
   const bool gather_;      // the parser's extent
   double last_x_ = 0, last_y_ = 0, last_bulge_ = 0, first_x_ = 0, first_y_ = 0;
+  double last_w0_ = 0, last_w1_ = 0;  // the last vertex's widths
+  WideOutline wide_;                  // the outline of a polyline with width
   std::string mtext_;
   struct Head {
     bool pending = false;
@@ -724,6 +733,8 @@ class Reader : public dxf::Handler {
     dxf::Attributes attributes;
   } head_;
   long layer_serial_ = -1;  // the attributes' whose layer entity_layer_ is
+  AttributeOwners owners_;
+  bool attribute_hidden_ = false;  // the ATTRIB being read hides with its insert
   std::int32_t entity_layer_ = 0;
 };
 
