@@ -29,7 +29,10 @@ class BlockOutlines {
   void Use(std::int32_t block, const Placing& p);
   // The box of what an insert of block draws: exact, of its outline placed; for an insert not
   // turned, its block's box placed (exact as well). Empty for a block never defined.
-  Box Placed(std::int32_t block, const Placing& p);
+  // within: the box the insert's is added to; where its block's box placed lies in it, that
+  // is given, which adds as little: most inserts lie within what is already drawn, and cost
+  // no more than their box.
+  Box Placed(std::int32_t block, const Placing& p, const Box* within = nullptr);
 
  private:
   struct Use_ {

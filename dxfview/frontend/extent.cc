@@ -149,7 +149,7 @@ void RecordsExtent::Take(S& box, const ENTITA& e, const char* text) {
       const Placing p{head_.Val1, head_.Val2, head_.Val3, head_.Val4, head_.Val5,
                       e.Val1,     e.Val2,     e.Val3,     e.Val4};
       if constexpr (std::is_same_v<S, Box>)
-        box.Add(blocks_.Placed(head_.IVal, p));
+        box.Add(blocks_.Placed(head_.IVal, p, &box));
       else
         blocks_.Use(head_.IVal, p);
       break;

@@ -29,7 +29,9 @@ class RecordsExtent {
   // bounds, if gathered, gets what a picture of it must show: that and the texts' boxes.
   Box Finish(Box* bounds);
   // The box of what an insert of block draws, placed; the blocks are those added so far.
-  Box Placed(std::int32_t block, const Placing& p) { return blocks_.Placed(block, p); }
+  Box Placed(std::int32_t block, const Placing& p, const Box* within = nullptr) {
+    return blocks_.Placed(block, p, within);
+  }
   long records() const { return records_; }
   long entities() const { return entities_; }
 

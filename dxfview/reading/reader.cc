@@ -322,7 +322,8 @@ class Reader : public dxf::Handler {
     Put(kInsertEnd, columns, rows, col_sp, d.rowSp, EntityLayerIndex(), owner);
     // Placed as the list's extent places it: once its block and those it inserts are all in.
     if (Box& box = Extent(); Counts(box))
-      box.Add(appended.Placed(b, Placing{x, y, sx, d.sy, rot, columns, rows, col_sp, d.rowSp}));
+      box.Add(
+          appended.Placed(b, Placing{x, y, sx, d.sy, rot, columns, rows, col_sp, d.rowSp}, &box));
   }
 
   void addXLine(const dxf::XLineData&) override { NotDrawn("XLINE"); }
