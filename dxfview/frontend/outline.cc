@@ -53,6 +53,7 @@ void Outline::Add(double x, double y) {
 void Outline::Turn(double cx, double cy, double ux, double uy, double vx, double vy, double t0,
                    double t1) {
   if (!(t1 > t0)) return;
+  t1 = std::min(t1, t0 + 2 * kPi);  // a crafted range of several turns draws one
   const int n = int(std::min(8.0, std::ceil((t1 - t0) / (kPi / 2) - 1e-9)));
   for (int i = 0; i < n; ++i) {
     const double a = t0 + (t1 - t0) * i / n, b = i + 1 == n ? t1 : t0 + (t1 - t0) * (i + 1) / n;
