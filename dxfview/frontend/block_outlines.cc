@@ -11,6 +11,7 @@ constexpr int kDepth = 64;
 }  // namespace
 
 void BlockOutlines::Begin(std::int32_t block, double bx, double by) {
+  last_entry_ = nullptr;
   Entry& e = blocks_[block];
   e = Entry();
   e.bx = bx, e.by = by;
@@ -37,10 +38,12 @@ void BlockOutlines::Corners(const Placing& p, F f) {
 }
 
 const BlockOutlines::Entry* BlockOutlines::Resolve(std::int32_t block, int depth) {
+  // A drawing's inserts take turns on a few blocks: the last one found is asked first.
+  if (block == last_ && last_entry_ != nullptr && last_entry_->state == 2) return last_entry_;
   const auto it = blocks_.find(block);
   if (it == blocks_.end()) return nullptr;
   Entry& e = it->second;
-  if (e.state == 2) return &e;
+  if (e.state == 2) return last_ = block, last_entry_ = &e;
   if (e.state == 1 || depth > kDepth) return nullptr;  // a block that inserts itself
   e.state = 1;
   std::vector<Use_> uses;
@@ -68,7 +71,7 @@ const BlockOutlines::Entry* BlockOutlines::Resolve(std::int32_t block, int depth
   }
   e.outline.Reduce();
   e.state = 2;
-  return &e;
+  return last_ = block, last_entry_ = &e;
 }
 
 Box BlockOutlines::Placed(std::int32_t block, const Placing& p, const Box* within) {

@@ -52,6 +52,8 @@ class BlockOutlines {
 
   std::map<std::int32_t, Entry> blocks_;
   Entry* current_ = nullptr;
+  std::int32_t last_ = 0;  // the block last resolved or found resolved
+  Entry* last_entry_ = nullptr;
   // Elements placed, at most: past it a block is placed as its box, so that a crafted drawing
   // of millions of inserts of a block of thousands of extremes takes no longer than the rest.
   long long budget_ = 200000000;

@@ -10,6 +10,10 @@ namespace dxfview {
 
 // A closed polyline's last segment, back to its first vertex, once something else follows.
 void RecordsExtent::ClosePoly() {
+  if (!have_last_) {  // most records: no polyline before them
+    closed_ = false;
+    return;
+  }
   auto close = [this](auto& box) {
     if (closed_ && have_last_) {
       box.AddBulge(lx_, ly_, fx_, fy_, lb_);
@@ -24,24 +28,8 @@ void RecordsExtent::ClosePoly() {
   closed_ = have_last_ = false;
 }
 
-void RecordsExtent::Add(const ENTITA& e, const char* text) {
-  if (e.Ch1 != kVertex) ClosePoly();
-  ++records_;
-  if (IsEntity(e.Ch1)) ++entities_;
-  if (e.Ch1 == kBlock) {
-    blocks_.Begin(e.IVal, e.Val1, e.Val2);
-    return;
-  }
-  if (!Continues(e.Ch1)) hidden_ = (Flags(e) & kHidden) != 0;  // its continuations follow it
-  if (hidden_) return;
-  if (Flags(e) & kInBlock)
-    Take(blocks_.Current(), e, text);
-  else
-    Take(model_, e, text);
-}
-
 template <class S>
-void RecordsExtent::Take(S& box, const ENTITA& e, const char* text) {
+inline void RecordsExtent::Take(S& box, const ENTITA& e, const char* text) {
   switch (e.Ch1) {
     case kLine:
       box.Add(e.Val1, e.Val2);
@@ -157,6 +145,22 @@ void RecordsExtent::Take(S& box, const ENTITA& e, const char* text) {
     default:
       box.Add(e.Val1, e.Val2);  // texts and points: their anchor
   }
+}
+
+void RecordsExtent::Add(const ENTITA& e, const char* text) {
+  if (e.Ch1 != kVertex) ClosePoly();
+  ++records_;
+  if (IsEntity(e.Ch1)) ++entities_;
+  if (e.Ch1 == kBlock) {
+    blocks_.Begin(e.IVal, e.Val1, e.Val2);
+    return;
+  }
+  if (!Continues(e.Ch1)) hidden_ = (Flags(e) & kHidden) != 0;  // its continuations follow it
+  if (hidden_) return;
+  if (Flags(e) & kInBlock)
+    Take(blocks_.Current(), e, text);
+  else
+    Take(model_, e, text);
 }
 
 Box RecordsExtent::Finish(Box* bounds) {

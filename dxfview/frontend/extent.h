@@ -39,7 +39,7 @@ class RecordsExtent {
   void ClosePoly();
   // The record into model space's box or a block's outline.
   template <class S>
-  void Take(S& box, const ENTITA& e, const char* text);
+  [[gnu::always_inline]] inline void Take(S& box, const ENTITA& e, const char* text);
 
   const bool bounds_;
   long records_ = 0, entities_ = 0;

@@ -25,7 +25,21 @@ class WideOutline {
   template <class S>
   void Segment(S& s, double x0, double y0, double x1, double y1, double bulge, double w0,
                double w1) {
-    if (h_ == 0 && !(w0 > 0) && !(w1 > 0)) return;
+    if (h_ == 0 && !(w0 > 0) && !(w1 > 0)) return;  // most segments: asked where they pass
+    Wide(s, x0, y0, x1, y1, bulge, w0, w1);
+  }
+  // The polyline's end: a closed one's join back at its first vertex (its closing segment is
+  // in).
+  template <class S>
+  void Finish(S& s) {
+    if (closed_ && have_ && h_ > 0) Join(s, fx_, fy_, tx_, ty_, ftx_, fty_);
+    have_ = false;
+  }
+
+ private:
+  template <class S>
+  [[gnu::noinline]] void Wide(S& s, double x0, double y0, double x1, double y1, double bulge,
+                              double w0, double w1) {
     const double dx = x1 - x0, dy = y1 - y0, len = std::hypot(dx, dy);
     if (!(len > 0) || !std::isfinite(len)) return;  // no direction: no join either
     const double ux = dx / len, uy = dy / len;
@@ -61,15 +75,6 @@ class WideOutline {
       fx_ = x0, fy_ = y0, ftx_ = t0x, fty_ = t0y;
     tx_ = t1x, ty_ = t1y, have_ = true;
   }
-  // The polyline's end: a closed one's join back at its first vertex (its closing segment is
-  // in).
-  template <class S>
-  void Finish(S& s) {
-    if (closed_ && have_ && h_ > 0) Join(s, fx_, fy_, tx_, ty_, ftx_, fty_);
-    have_ = false;
-  }
-
- private:
   // The miter at (x, y) between directions (ax, ay) and (bx, by), on the outer side, unless it
   // is longer than the limit (1 / cos(turn / 2) > 4): then a bevel, whose corners are in.
   template <class S>

@@ -579,21 +579,26 @@ class Reader : public dxf::Handler {
   }
   // A closed polyline's last segment, back to its first vertex, bulges too; it is known to be
   // the last once something else follows.
-  void ClosePoly() {
+  [[gnu::always_inline]] void ClosePoly() {
     if (head_.pending) EmitHead(head_.width);
     mesh_.Finish();
     vertices_ = false;
     if (in_spline_) FinishSpline();
-    if (closed_ && have_last_ && Counts(*poly_box_)) {
-      poly_box_->AddBulge(last_x_, last_y_, first_x_, first_y_, last_bulge_);
-      wide_.Segment(*poly_box_, last_x_, last_y_, first_x_, first_y_, last_bulge_, last_w0_,
-                    last_w1_);
-    }
-    if (Counts(*poly_box_)) wide_.Finish(*poly_box_);
+    if (have_last_ && Counts(*poly_box_)) EndPolyline();
     closed_ = have_last_ = false;
   }
 
  private:
+  // A polyline's extent once its last vertex is in: a closed one's last segment, a wide one's
+  // last join.
+  [[gnu::noinline]] void EndPolyline() {
+    if (closed_) {
+      poly_box_->AddBulge(last_x_, last_y_, first_x_, first_y_, last_bulge_);
+      wide_.Segment(*poly_box_, last_x_, last_y_, first_x_, first_y_, last_bulge_, last_w0_,
+                    last_w1_);
+    }
+    wide_.Finish(*poly_box_);
+  }
   void Corners(const dxf::TraceData& d, char kind = kSolid, double v5 = 0) {
     for (int i = 2; i < 4; ++i)
       if (!InRange(d.x[i]) || !InRange(d.y[i])) return Skip();
