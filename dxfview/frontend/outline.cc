@@ -9,6 +9,11 @@ constexpr double kPi = 3.14159265358979323846;
 // Past this many elements since the last reduction an outline is reduced again, so that a block
 // of millions of entities holds no more than its extremes and this.
 constexpr std::size_t kGrowth = 4096;
+// Past these, what an outline keeps is bounded more coarsely (Reduce): a block of millions of
+// circles in a row keeps a piece of each along its hull, a polyline of millions of vertices
+// round a convex shape all of them.
+constexpr std::size_t kMaxCurves = 4096, kMaxPoints = 4096;
+constexpr int kSides = 64;  // of the polygon around a hull of more than kMaxPoints
 
 double Cross(const std::pair<double, double>& o, const std::pair<double, double>& a, double x,
              double y) {
@@ -196,6 +201,47 @@ void Outline::Reduce() {
                                  return inside(c.x[1], c.y[1]) && inside(c.x[2], c.y[2]);
                                }),
                 cubics_.end());
+  reduced_ = size();
+  if (pieces_.size() + cubics_.size() > kMaxCurves || p.size() > kMaxPoints) Coarsen();
+}
+
+// Too many curves stand as the corners of what holds each (a piece's triangle, a cubic's
+// controls), reaching at most a piece's bulge beyond; too many points as the polygon of kSides
+// around their hull, reaching at most 1 / cos(pi / kSides) - 1 (0.12 %) of the block's size
+// beyond.
+void Outline::Coarsen() {
+  if (pieces_.size() + cubics_.size() > kMaxCurves) {
+    for (const Piece& q : pieces_) {
+      const double k = 1 / (1 + q.c0 * q.c1 + q.s0 * q.s1);
+      const double ax = (q.c0 + q.c1) * k, ay = (q.s0 + q.s1) * k;
+      Point(q.cx + q.ux * ax + q.vx * ay, q.cy + q.uy * ax + q.vy * ay);
+      Point(q.cx + q.ux * q.c0 + q.vx * q.s0, q.cy + q.uy * q.c0 + q.vy * q.s0);
+      Point(q.cx + q.ux * q.c1 + q.vx * q.s1, q.cy + q.uy * q.c1 + q.vy * q.s1);
+    }
+    for (const Cubic& c : cubics_)
+      for (int i = 0; i < 4; ++i) Point(c.x[i], c.y[i]);
+    pieces_.clear(), cubics_.clear();
+    pieces_.shrink_to_fit(), cubics_.shrink_to_fit();
+    return Reduce();  // the points' hull, and its polygon if that is too large
+  }
+  if (points_.size() <= kMaxPoints || box_.empty()) return;
+  // Each side on the line the hull touches in its direction, around the box's middle.
+  const double mx = (box_.x0 + box_.x1) / 2, my = (box_.y0 + box_.y1) / 2;
+  double h[kSides];
+  for (int k = 0; k < kSides; ++k) {
+    const double c = std::cos(2 * kPi * k / kSides), s = std::sin(2 * kPi * k / kSides);
+    h[k] = -INFINITY;
+    for (const auto& [x, y] : points_) h[k] = std::max(h[k], (x - mx) * c + (y - my) * s);
+  }
+  const double det = std::sin(2 * kPi / kSides);
+  std::vector<std::pair<double, double>> sides;
+  for (int k = 0; k < kSides; ++k) {
+    const int n = (k + 1) % kSides;
+    const double c0 = std::cos(2 * kPi * k / kSides), s0 = std::sin(2 * kPi * k / kSides);
+    const double c1 = std::cos(2 * kPi * n / kSides), s1 = std::sin(2 * kPi * n / kSides);
+    sides.emplace_back(mx + (h[k] * s1 - h[n] * s0) / det, my + (c0 * h[n] - c1 * h[k]) / det);
+  }
+  points_.swap(sides);
   reduced_ = size();
 }
 

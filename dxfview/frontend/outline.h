@@ -59,6 +59,7 @@ class Outline {
   void Point(double x, double y);
   void Turn(double cx, double cy, double ux, double uy, double vx, double vy, double t0, double t1);
   void Grown();
+  void Coarsen();
   static void Extremes(const Piece& p, Box* b);
 
   Box box_;

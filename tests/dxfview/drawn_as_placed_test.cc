@@ -129,3 +129,23 @@ TEST(Extent, WhatInsertsAndWidePolylinesDraw) {
     ExpectBox(d.result.extent, c.x0, c.y0, c.x1, c.y1, c.what);
   }
 }
+
+// A block of thousands of circles in a row keeps a piece of each along its hull: past a few
+// thousand they are bounded more coarsely, and the extent still holds what is drawn, nearly.
+TEST(Extent, ABlockOfManyCurvesIsBoundedCoarsely) {
+  std::string row;
+  for (int i = 0; i < 6000; ++i) row += Circle(3.0 * i, 0, 1);
+  Read d(Insert("ROW", 0, 0, 30), "", Block("ROW", row));
+  const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6), end = 3.0 * 5999;
+  const Box exact{-1, -1, end * c + 1, end * s + 1};
+  for (const Box* b : {&d.extent, &d.result.extent}) {
+    EXPECT_LE(b->x0, exact.x0 + 1e-9);
+    EXPECT_LE(b->y0, exact.y0 + 1e-9);
+    EXPECT_GE(b->x1, exact.x1 - 1e-9);
+    EXPECT_GE(b->y1, exact.y1 - 1e-9);
+    EXPECT_NEAR(b->x0, exact.x0, 1 + 2e-3 * end);
+    EXPECT_NEAR(b->x1, exact.x1, 1 + 2e-3 * end);
+    EXPECT_NEAR(b->y0, exact.y0, 1 + 2e-3 * end);
+    EXPECT_NEAR(b->y1, exact.y1, 1 + 2e-3 * end);
+  }
+}
