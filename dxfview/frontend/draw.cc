@@ -23,7 +23,11 @@ constexpr int kDepth = 16;  // nested inserts drawn, at most
 
 struct Drawer::Block {
   double bx = 0, by = 0;
-  Box box;
+  Box box;  // of its own entities; with its inserts' once resolved (BoxOf)
+  // The inserts in it, placed into its box when first asked for: a block may insert one
+  // defined after it.
+  std::vector<std::pair<ENTITA, ENTITA>> uses;
+  int resolved = 0;             // 1 being resolved, 2 resolved
   std::vector<ENTITA> records;  // for a backend that does not keep blocks
   std::vector<std::string> texts;
   bool kept = true;
@@ -272,15 +276,14 @@ Paint Drawer::PaintOf(const ENTITA& e, std::int32_t layer) const {
 void Drawer::Insert(const ENTITA& h, const ENTITA& grid) {
   const auto found = blocks_->find(h.IVal);
   const Block* block = found == blocks_->end() ? nullptr : &found->second;
-  if (h.Ch1 == kDimension && block == nullptr) return;  // no block of its own
+  if (h.Ch1 == kDimension && h.IVal < 0) return;  // no block of its own
   const double bx = block ? block->bx : 0, by = block ? block->by : 0;
-  if (block && !(Flags(h) & kInBlock) && view_.window) {
-    const Box b = block->box.InsertedGrid(bx, by, h.Val1, h.Val2, h.Val3, h.Val4, h.Val5, grid.Val1,
-                                          grid.Val2, grid.Val3, grid.Val4);
+  if (block && !(Flags(h) & kInBlock) && view_.window && depth_ == 0) {
+    const Box b = BoxOf(h.IVal, 0).InsertedGrid(bx, by, h.Val1, h.Val2, h.Val3, h.Val4, h.Val5,
+                                                grid.Val1, grid.Val2, grid.Val3, grid.Val4);
     if (!b.empty() && Outside(h, b)) return;
-  } else if (block && (Flags(h) & kInBlock) && filling_ != nullptr && depth_ == 0) {
-    filling_->box.Add(block->box.InsertedGrid(bx, by, h.Val1, h.Val2, h.Val3, h.Val4, h.Val5,
-                                              grid.Val1, grid.Val2, grid.Val3, grid.Val4));
+  } else if ((Flags(h) & kInBlock) && filling_ != nullptr && depth_ == 0) {
+    filling_->uses.emplace_back(h, grid);  // its block may come after this one
   }
   const auto layer = std::int32_t(grid.Val5);
   const Paint colour = PaintOf(h, layer);
@@ -294,8 +297,8 @@ void Drawer::Insert(const ENTITA& h, const ENTITA& grid) {
   // An insert smaller than two pixels of a raster picture is a dot of its layer's colour: its
   // block's entities would each cost a path to make the same dot.
   if (view_.pixel > 0 && block != nullptr && depth_ == 0 && !(Flags(h) & kInBlock)) {
-    const Box b = block->box.InsertedGrid(bx, by, h.Val1, h.Val2, h.Val3, h.Val4, h.Val5, grid.Val1,
-                                          grid.Val2, grid.Val3, grid.Val4);
+    const Box b = BoxOf(h.IVal, 0).InsertedGrid(bx, by, h.Val1, h.Val2, h.Val3, h.Val4, h.Val5,
+                                                grid.Val1, grid.Val2, grid.Val3, grid.Val4);
     if (!b.empty() && b.x1 - b.x0 < 2 * view_.pixel && b.y1 - b.y0 < 2 * view_.pixel) {
       draw_->Line(b.x0, b.y0, b.x1, b.y1, inherits ? inherited : colour);
       return;
@@ -332,8 +335,9 @@ void Drawer::Insert(const ENTITA& h, const ENTITA& grid) {
   for (long r = 0; r < rows; ++r)
     for (long c = 0; c < columns; ++c) {
       const Placement at = place(r, c);
-      const bool shown = !each || !Misses(h, block->box.Inserted(bx, by, h.Val1, h.Val2, h.Val3,
-                                                                 h.Val4, h.Val5, at.ox, at.oy));
+      const bool shown =
+          !each || !Misses(h, BoxOf(h.IVal, 0).Inserted(bx, by, h.Val1, h.Val2, h.Val3, h.Val4,
+                                                        h.Val5, at.ox, at.oy));
       const long long cost = shown ? n : 1;
       if (*budget_ < cost) {
         left_out_->budget += copies - (static_cast<long long>(r) * columns + c);
@@ -342,6 +346,30 @@ void Drawer::Insert(const ENTITA& h, const ENTITA& grid) {
       *budget_ -= cost;
       if (shown) Replay(*block, at, colour, inherits ? &inherited : nullptr);
     }
+}
+
+// A block's box with its inserts' boxes placed in it, resolved when first asked for, once
+// the blocks it inserts have been defined. A block that leads back to itself, or a chain of
+// them deeper than the picture draws, adds nothing more.
+const Box& Drawer::BoxOf(std::int32_t id, int depth) {
+  static const Box kNone;
+  const auto it = blocks_->find(id);
+  if (it == blocks_->end()) return kNone;
+  Block& b = it->second;
+  if (b.resolved == 2) return b.box;
+  if (b.resolved == 1 || depth > 4 * kDepth) return kNone;
+  b.resolved = 1;
+  std::vector<std::pair<ENTITA, ENTITA>> uses;
+  uses.swap(b.uses);
+  for (const auto& [h, grid] : uses) {
+    const Box& inner = BoxOf(h.IVal, depth + 1);
+    const auto found = blocks_->find(h.IVal);
+    if (inner.empty() || found == blocks_->end()) continue;
+    b.box.Add(inner.InsertedGrid(found->second.bx, found->second.by, h.Val1, h.Val2, h.Val3, h.Val4,
+                                 h.Val5, grid.Val1, grid.Val2, grid.Val3, grid.Val4));
+  }
+  b.resolved = 2;
+  return b.box;
 }
 
 // The longest chain of the uses written so far (in the direction of g: uses, or users) from

@@ -68,6 +68,7 @@ class Drawer {
   bool Outside(const ENTITA& e, const Box& b);
   bool Misses(const ENTITA& e, const Box& b) const;  // Outside's test, without its count
   void Insert(const ENTITA& h, const ENTITA& grid);
+  const Box& BoxOf(std::int32_t id, int depth);
   void Replay(const Block& b, const Placement& at, const Paint& colour, const Paint* inherited);
   using Graph = std::map<std::int32_t, std::vector<std::int32_t>>;
   int Longest(const Graph& g, std::int32_t from, std::int32_t to, bool* reaches, bool* affordable);

@@ -1,5 +1,6 @@
 #include "frontend/extent.h"
 
+#include <type_traits>
 #include <vector>
 
 #include "frontend/layout.h"
@@ -11,23 +12,26 @@ namespace dxfview {
 
 // A closed polyline's last segment, back to its first vertex, once something else follows.
 void RecordsExtent::ClosePoly() {
-  if (closed_ && have_last_) poly_box_->AddBulge(lx_, ly_, fx_, fy_, lb_);
+  if (!have_last_) {  // most records: no polyline before them
+    closed_ = false;
+    return;
+  }
+  auto close = [this](auto& box) {
+    if (closed_ && have_last_) {
+      box.AddBulge(lx_, ly_, fx_, fy_, lb_);
+      wide_.Segment(box, lx_, ly_, fx_, fy_, lb_, lw0_, lw1_);
+    }
+    wide_.Finish(box);
+  };
+  if (poly_in_block_)
+    close(blocks_.Current());
+  else
+    close(model_);
   closed_ = have_last_ = false;
 }
 
-void RecordsExtent::Add(const ENTITA& e, const char* text) {
-  if (e.Ch1 != kVertex) ClosePoly();
-  ++records_;
-  if (IsEntity(e.Ch1)) ++entities_;
-  if (e.Ch1 == kBlock) {
-    block_ = e.IVal;
-    blocks_[block_] = Box();
-    base_[block_] = {double(e.Val1), double(e.Val2)};  // packed: by value
-    return;
-  }
-  if (!Continues(e.Ch1)) hidden_ = (Flags(e) & kHidden) != 0;  // its continuations follow it
-  if (hidden_) return;
-  Box& box = (Flags(e) & kInBlock) ? blocks_[block_] : model_;
+template <class S>
+inline void RecordsExtent::Take(S& box, const ENTITA& e, const char* text) {
   switch (e.Ch1) {
     case kLine:
       box.Add(e.Val1, e.Val2);
@@ -70,7 +74,7 @@ void RecordsExtent::Add(const ENTITA& e, const char* text) {
       if (e.Val5 != 0) box.AddBulge(e.Val1, e.Val2, e.Val3, e.Val4, e.Val5);
       box.Add(e.Val1, e.Val2), box.Add(e.Val3, e.Val4);
       break;
-    case kHatch:  // its boundary follows
+    case kHatch:        // its boundary follows
     case kMultileader:  // its parts follow
     case kTable:
     case kTolerance:
@@ -106,7 +110,8 @@ void RecordsExtent::Add(const ENTITA& e, const char* text) {
       have_last_ = false;
       closed_ = (Flags(e) & kClosed) != 0;
       spline_ = (Flags(e) & kSpline) != 0, spline_n_ = 0;
-      poly_box_ = &box;
+      poly_in_block_ = (Flags(e) & kInBlock) != 0;
+      wide_.Start(spline_ ? 0 : double(e.Val2), closed_);
       break;
     case kVertex:
       if (spline_) {  // its first point, then three per cubic Bézier
@@ -126,10 +131,12 @@ void RecordsExtent::Add(const ENTITA& e, const char* text) {
         }
         break;
       }
-      if (have_last_)
+      if (have_last_) {
         box.AddBulge(lx_, ly_, e.Val1, e.Val2, lb_);
-      else
+        wide_.Segment(box, lx_, ly_, e.Val1, e.Val2, lb_, lw0_, lw1_);
+      } else {
         fx_ = e.Val1, fy_ = e.Val2;
+      }
       if (have_last_ && head_.Val3 > 0 && bounds_ && !(Flags(head_) & kInBlock)) {
         double xy[6];
         if (ArrowheadAt(fx_, fy_, e.Val1, e.Val2, head_.Val3, xy)) {
@@ -139,18 +146,36 @@ void RecordsExtent::Add(const ENTITA& e, const char* text) {
       }
       box.Add(e.Val1, e.Val2);
       lx_ = e.Val1, ly_ = e.Val2, lb_ = e.Val3, have_last_ = true;
+      lw0_ = e.Val4, lw1_ = e.Val5;
       break;
-    case kInsertEnd: {
-      auto it = blocks_.find(head_.IVal);
-      if (it != blocks_.end())
-        box.Add(it->second.InsertedGrid(base_[head_.IVal].first, base_[head_.IVal].second,
-                                        head_.Val1, head_.Val2, head_.Val3, head_.Val4, head_.Val5,
-                                        e.Val1, e.Val2, e.Val3, e.Val4));
+    case kInsertEnd: {  // placed once its block and those it inserts are all in
+      const Placing p{head_.Val1, head_.Val2, head_.Val3, head_.Val4, head_.Val5,
+                      e.Val1,     e.Val2,     e.Val3,     e.Val4};
+      if constexpr (std::is_same_v<S, Box>)
+        box.Add(blocks_.Placed(head_.IVal, p, &box));
+      else
+        blocks_.Use(head_.IVal, p);
       break;
     }
     default:
       box.Add(e.Val1, e.Val2);  // texts and points: their anchor
   }
+}
+
+void RecordsExtent::Add(const ENTITA& e, const char* text) {
+  if (e.Ch1 != kVertex) ClosePoly();
+  ++records_;
+  if (IsEntity(e.Ch1)) ++entities_;
+  if (e.Ch1 == kBlock) {
+    blocks_.Begin(e.IVal, e.Val1, e.Val2);
+    return;
+  }
+  if (!Continues(e.Ch1)) hidden_ = (Flags(e) & kHidden) != 0;  // its continuations follow it
+  if (hidden_) return;
+  if (Flags(e) & kInBlock)
+    Take(blocks_.Current(), e, text);
+  else
+    Take(model_, e, text);
 }
 
 // A spline leader's arrowhead, in the bounds, along its start to the first control point

@@ -122,6 +122,7 @@ class CairoBackend : public Backend {
     px_ = span / 1600;  // a pixel of the SVG's
     width_ = 1.2 * px_, selected_width_ = 3 * px_;
     cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
+    cairo_set_miter_limit(cr_, 4);  // SVG's: a join as the SVG and the extent have it
     cairo_select_font_face(cr_, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     // Outlines and advances as the face has them, as rsvg-convert draws the SVG's: hinting
     // would fit them to a pixel grid that a drawing unit has nothing to do with.

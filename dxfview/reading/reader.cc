@@ -4,6 +4,8 @@
 #include "frontend/mesh.h"
 #include "frontend/ocs.h"
 #include "frontend/spline.h"
+#include "frontend/wide_outline.h"
+#include "reading/attributes.h"
 #include "reading/codepage.h"
 #include "reading/composite.h"
 #include "reading/dxf/parser.h"
@@ -115,8 +117,6 @@ class Reader : public dxf::Handler {
       block_ = -1;
       return;
     }
-    boxes_[block_] = Box();
-    base_[block_] = {d.bpx, d.bpy};
     ++out_.blocks;
     Put(kBlock, d.bpx, d.bpy, 0, 0, 0, block_, d.name, true);
   }
@@ -312,7 +312,11 @@ class Reader : public dxf::Handler {
   }
 
   void addText(const dxf::TextData& d) override { Text(d); }
-  void addAttribute(const dxf::AttributeData& d) override { Text(d); }
+  void addAttribute(const dxf::AttributeData& d) override {
+    attribute_hidden_ = owners_.Hides(attributes.serial, EntityLayerIndex(), out_.layers);
+    Text(d);
+    attribute_hidden_ = false;
+  }
   void addMTextChunk(const std::string& text) override {
     if (mtext_.size() <= kMaxText) mtext_ += text;  // beyond that it is cut anyway
   }
@@ -340,16 +344,16 @@ class Reader : public dxf::Handler {
     double x, y;
     ocs.ToWorld(d.ipx, d.ipy, d.ipz, &x, &y);
     const std::int32_t b = BlockIndex(d.name);
+    owners_.Insert(attributes.serial, EntityLayerIndex());
     const std::int32_t owner = Entity(kInsert, x, y, sx, d.sy, rot, b, &d.name);
     if (owner < 0) return;
     ++inserts_of_[b];
     const double columns = std::max(1, d.cols), rows = std::max(1, d.rows);
     Put(kInsertEnd, columns, rows, col_sp, d.rowSp, EntityLayerIndex(), owner);
-    Box& box = Extent();
-    auto it = Counts(box) ? boxes_.find(b) : boxes_.end();
-    if (it != boxes_.end())
-      box.Add(it->second.InsertedGrid(base_[b].first, base_[b].second, x, y, sx, d.sy, rot, columns,
-                                      rows, col_sp, d.rowSp));
+    // Placed as the list's extent places it: once its block and those it inserts are all in.
+    if (Box& box = Extent(); Counts(box))
+      box.Add(
+          appended.Placed(b, Placing{x, y, sx, d.sy, rot, columns, rows, col_sp, d.rowSp}, &box));
   }
 
   void addXLine(const dxf::XLineData&) override { NotDrawn("XLINE"); }
@@ -498,13 +502,14 @@ class Reader : public dxf::Handler {
   }
 
  private:
-  // The box that the current entity extends: model space, or the block being defined; none
-  // for an entity on a hidden layer, or when the parser's extent is not gathered.
+  // The box that the current entity extends: model space's; none for an entity of a block
+  // (an insert is placed as the list's extent places it), on a hidden layer, or when the
+  // parser's extent is not gathered.
   // The layer is looked up either way: an entity the list refused may be the first on it.
   Box& Extent() {
     if (paper_) return discard_ = Box();
-    if (EntityLayer().hidden || !gather_) return discard_ = Box();
-    return in_block_ ? boxes_[block_] : out_.extent;
+    if (EntityLayer().hidden || attribute_hidden_ || !gather_ || in_block_) return discard_ = Box();
+    return out_.extent;
   }
 
   // Whether what is added to box counts: the costly additions (bulges, arcs, blocks through their
@@ -569,7 +574,7 @@ class Reader : public dxf::Handler {
     int colour = attributes.getColor();
     unsigned char flags = extra | (in_block_ ? kInBlock : 0);
     if (colour < 0 || colour > 255) flags |= kByLayer, colour = 0;  // 256: by layer
-    if (EntityLayer().hidden) flags |= kHidden;
+    if (EntityLayer().hidden || attribute_hidden_) flags |= kHidden;
     if (kind == kPoly || EdgesHead(kind))  // for its mesh edges
       poly_colour_ = char(colour), poly_flags_ = flags;
     const char linetype = Continues(kind) ? 0 : char(EntityPen(flags));
@@ -633,18 +638,21 @@ class Reader : public dxf::Handler {
     poly_box_ = &Extent();  // its vertices and closing segment extend the box it began in
     have_last_ = false;
     closed_ = (flags & kClosed) != 0;
+    wide_.Start((flags & kSpline) ? 0 : width, closed_);
   }
   void Vertex(double x, double y, double bulge, double w0 = 0, double w1 = 0) {
-    if (poly_ < 0 || Put(kVertex, x, y, bulge, InRange(w0) && w0 > 0 ? w0 : 0,
-                         InRange(w1) && w1 > 0 ? w1 : 0, poly_) < 0)
-      return;
-    // The extent follows each segment's bulge from the vertex before.
-    if (!have_last_)
+    w0 = InRange(w0) && w0 > 0 ? w0 : 0, w1 = InRange(w1) && w1 > 0 ? w1 : 0;
+    if (poly_ < 0 || Put(kVertex, x, y, bulge, w0, w1, poly_) < 0) return;
+    // The extent follows each segment's bulge from the vertex before, and its width.
+    if (!have_last_) {
       first_x_ = x, first_y_ = y;
-    else if (Counts(*poly_box_))
+    } else if (Counts(*poly_box_)) {
       poly_box_->AddBulge(last_x_, last_y_, x, y, last_bulge_);
+      wide_.Segment(*poly_box_, last_x_, last_y_, x, y, last_bulge_, last_w0_, last_w1_);
+    }
     poly_box_->Add(x, y);
     last_x_ = x, last_y_ = y, last_bulge_ = bulge, have_last_ = true;
+    last_w0_ = w0, last_w1_ = w1;
   }
 
  public:
@@ -656,17 +664,26 @@ class Reader : public dxf::Handler {
   }
   // A closed polyline's last segment, back to its first vertex, bulges too; it is known to be
   // the last once something else follows.
-  void ClosePoly() {
+  [[gnu::always_inline]] void ClosePoly() {
     if (head_.pending) EmitHead(head_.width);
     mesh_.Finish();
     vertices_ = false;
     if (in_spline_) FinishSpline();
-    if (closed_ && have_last_ && Counts(*poly_box_))
-      poly_box_->AddBulge(last_x_, last_y_, first_x_, first_y_, last_bulge_);
+    if (have_last_ && Counts(*poly_box_)) EndPolyline();
     closed_ = have_last_ = false;
   }
 
  private:
+  // A polyline's extent once its last vertex is in: a closed one's last segment, a wide one's
+  // last join.
+  [[gnu::noinline]] void EndPolyline() {
+    if (closed_) {
+      poly_box_->AddBulge(last_x_, last_y_, first_x_, first_y_, last_bulge_);
+      wide_.Segment(*poly_box_, last_x_, last_y_, first_x_, first_y_, last_bulge_, last_w0_,
+                    last_w1_);
+    }
+    wide_.Finish(*poly_box_);
+  }
   void Corners(const dxf::TraceData& d, char kind = kSolid, double v5 = 0) {
     for (int i = 2; i < 4; ++i)
       if (!InRange(d.x[i]) || !InRange(d.y[i])) return Skip();
@@ -723,10 +740,8 @@ class Reader : public dxf::Handler {
     const std::int32_t owner = Entity(kDimension, 0, 0, 1, 1, 0, b, &name);
     if (owner < 0) return;
     Put(kInsertEnd, 1, 1, 0, 0, EntityLayerIndex(), owner);
-    Box& box = Extent();
-    auto it = Counts(box) ? boxes_.find(b) : boxes_.end();
-    if (it != boxes_.end())
-      box.Add(it->second.Inserted(base_[b].first, base_[b].second, 0, 0, 1, 1, 0));
+    if (Box& box = Extent(); Counts(box))
+      box.Add(appended.Placed(b, Placing{0, 0, 1, 1, 0, 1, 1, 0, 0}));
   }
   // An MLINE, a MESH or a proxy's graphics: a head, then its edges; a WIPEOUT: a polygon
   // filled in the background. A proxy whose graphics give nothing drawn is not drawn.
@@ -909,10 +924,8 @@ class Reader : public dxf::Handler {
     poly_box_->Add(x0, y0), poly_box_->Add(x1, y1);
   }};
   double poly_z_ = 0;
-  std::map<std::int32_t, Box> boxes_;
   std::set<std::int32_t> defined_;           // the blocks the drawing defines
   std::map<std::int32_t, long> inserts_of_;  // the inserts of each block
-  std::map<std::int32_t, std::pair<double, double>> base_;
   std::int32_t block_ = 0, poly_ = 0;
   bool in_block_ = false, have_last_ = false, closed_ = false, paper_ = false;
   bool paper_block_ = false;  // the block being read is a layout's
@@ -921,6 +934,8 @@ class Reader : public dxf::Handler {
   bool vertices_ = false;  // a POLYLINE's VERTEX entities may follow
   const bool gather_;      // the parser's extent
   double last_x_ = 0, last_y_ = 0, last_bulge_ = 0, first_x_ = 0, first_y_ = 0;
+  double last_w0_ = 0, last_w1_ = 0;  // the last vertex's widths
+  WideOutline wide_;                  // the outline of a polyline with width
   std::string mtext_;
   std::map<std::string, std::string> block_records_;  // names by handle
   std::map<std::string, double> text_heights_;        // DIMTXT of dimension styles, by name
@@ -934,6 +949,8 @@ class Reader : public dxf::Handler {
   } head_;
   MLineColours mline_colours_;
   long layer_serial_ = -1;  // the attributes' whose layer entity_layer_ is
+  AttributeOwners owners_;
+  bool attribute_hidden_ = false;  // the ATTRIB being read hides with its insert
   std::int32_t entity_layer_ = 0;
 };
 

@@ -27,6 +27,7 @@ struct Layer {
   std::string name;
   int colour = 7;       // ACI
   bool hidden = false;  // off or frozen
+  bool frozen = false;  // frozen: the attributes of its inserts hide with it, whatever their layer
   int linetype = 0;     // its linetype's index (0: continuous)
   int weight = -3;      // its lineweight in hundredths of a millimetre; negative: the default
 };

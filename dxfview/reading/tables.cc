@@ -73,6 +73,7 @@ void Tables::AddLayer(const std::string& name, int colour, int flags, const std:
   Layer& layer = LayerNamed(name);
   layer.colour = LayerColour(colour);
   layer.hidden = colour < 0 || (flags & 1) != 0;
+  layer.frozen = (flags & 1) != 0;
   layer.linetype = LinetypeIndex(linetype);
   layer.weight = weight;
 }

@@ -28,6 +28,8 @@ below where it arises:
    the pieces dxfview reads of them, and is skipped otherwise.
  - a text counts in the extent by its anchor (aligned and fit: both points), as dxfview's
    extent is defined.
+ - an insert counts by what its block draws, placed (never its block's box turned), and a
+   polyline with width by its band as ezdxf traces it.
 """
 import argparse
 import concurrent.futures
@@ -142,6 +144,38 @@ def text_lines(e):
     return [decode_mtext_line(plain_text(e.dxf.text))]
 
 
+def convex_hull(pts):
+    """The convex hull of an array of points (Andrew's monotone chain), as an array."""
+    import numpy as np
+    p = sorted(set(map(tuple, pts.tolist())))
+    if len(p) <= 2:
+        return np.array(p, dtype=float).reshape(-1, 2)
+
+    def half(points):
+        h = []
+        for q in points:
+            while len(h) >= 2 and ((h[-1][0] - h[-2][0]) * (q[1] - h[-2][1]) -
+                                   (h[-1][1] - h[-2][1]) * (q[0] - h[-2][0])) <= 0:
+                h.pop()
+            h.append(q)
+        return h[:-1]
+    return np.array(half(p) + half(p[::-1]), dtype=float)
+
+
+def wide_outline(e):
+    """The points of the band ezdxf draws of a polyline with width, in the world."""
+    from ezdxf.math import Vec3
+    from ezdxf.render.trace import TraceBuilder
+    ocs = e.ocs()
+    z = e.dxf.elevation if e.dxftype() == "LWPOLYLINE" else Vec3(e.dxf.elevation).z
+    out = []
+    for polygon in TraceBuilder.from_polyline(e, segments=256).polygons():
+        for v in polygon:
+            w = ocs.to_wcs(Vec3(v.x, v.y, z))
+            out.append((w.x, w.y))
+    return out
+
+
 class Ezdxf:
     """What ezdxf reads: counts, texts and the extent under dxfview's definition."""
 
@@ -151,7 +185,7 @@ class Ezdxf:
         for layer in doc.layers:
             if layer.is_off() or layer.is_frozen():
                 self.hidden.add(layer.dxf.name.upper())
-        self.boxes = {}  # block key -> Box, in block coordinates
+        self.hulls = {}  # block key -> convex hull of what it draws, in its coordinates
         self.texts = []
 
     def visible(self, e):
@@ -203,106 +237,117 @@ class Ezdxf:
                 s[e.dxftype()] = s.get(e.dxftype(), 0) + 1
         return s
 
-    def block_box(self, name, stack=()):
+    def block_hull(self, name, stack=()):
+        """The convex hull of what a block draws, in its coordinates, as an array of points: an
+        insert's extent is the box of its placement of these, exact under any turn, scale or
+        shear (a box of the block's box would reach beyond what a turned insert draws)."""
+        import numpy as np
         key = block_key(name)
-        if key in self.boxes:
-            return self.boxes[key]
-        box = Box()
+        if key in self.hulls:
+            return self.hulls[key]
         if key in stack or name not in self.doc.blocks:
-            return box
-        for e in self.doc.blocks[name]:
-            box.add_box(self.entity_box(e, stack + (key,)))
-        self.boxes[key] = box
+            return np.zeros((0, 2))
+        pts = [self.entity_points(e, stack + (key,)) for e in self.doc.blocks[name]]
+        hull = convex_hull(np.concatenate(pts) if pts else np.zeros((0, 2)))
+        self.hulls[key] = hull
+        return hull
+
+    def entity_box(self, e):
+        box = Box()
+        for x, y in self.entity_points(e):
+            box.add(x, y)
         return box
 
-    def entity_box(self, e, stack=()):
-        from ezdxf import path
-        box = Box()
+    def entity_points(self, e, stack=()):
+        """The points whose box is the extent of what e draws, as an array."""
+        import numpy as np
+        pts = []
         t = e.dxftype()
         if t in NO_EXTENT or not self.visible(e):
-            return box
+            return np.zeros((0, 2))
         try:
             if t == "INSERT":
                 for ins in e.multi_insert():
-                    inner = self.block_box(ins.dxf.name, stack)
-                    if inner.empty():
-                        continue
-                    m = ins.matrix44()  # the base point included
-                    for x, y in inner.corners():
-                        p = m.transform((x, y, 0))
-                        box.add(p.x, p.y)
+                    inner = self.block_hull(ins.dxf.name, stack)
+                    if len(inner):
+                        m = np.array(list(ins.matrix44())).reshape(4, 4)  # the base point in it
+                        h = np.column_stack([inner, np.zeros(len(inner)), np.ones(len(inner))])
+                        pts.extend((h @ m)[:, :2].tolist())
                 for a in e.attribs:
-                    box.add_box(self.entity_box(a, stack))
+                    pts.extend(self.entity_points(a, stack).tolist())
             elif t == "DIMENSION":
                 name = e.dxf.get("geometry")
                 if name:
-                    box.add_box(self.block_box(name, stack))
+                    pts.extend(self.block_hull(name, stack).tolist())
             elif t in ("TEXT", "ATTRIB"):
                 ocs = e.ocs()
                 halign, valign = e.dxf.get("halign", 0), e.dxf.get("valign", 0)
-                pts = [e.dxf.insert]
+                anchors = [e.dxf.insert]
                 if halign in (3, 5):
-                    pts.append(e.dxf.get("align_point", e.dxf.insert))
+                    anchors.append(e.dxf.get("align_point", e.dxf.insert))
                 elif halign or valign:
-                    pts = [e.dxf.get("align_point", e.dxf.insert)]
-                for p in pts:
+                    anchors = [e.dxf.get("align_point", e.dxf.insert)]
+                for p in anchors:
                     w = ocs.to_wcs(p)
-                    box.add(w.x, w.y)
+                    pts.append((w.x, w.y))
             elif t == "MTEXT":
-                box.add(e.dxf.insert.x, e.dxf.insert.y)
+                pts.append((e.dxf.insert.x, e.dxf.insert.y))
             elif t in ("ARC", "CIRCLE") and e.dxf.radius == 0:  # no path: its centre
                 c = e.ocs().to_wcs(e.dxf.center)
-                box.add(c.x, c.y)
+                pts.append((c.x, c.y))
             elif t == "POINT":
-                box.add(e.dxf.location.x, e.dxf.location.y)
+                pts.append((e.dxf.location.x, e.dxf.location.y))
             elif t == "LEADER" and e.dxf.get("path_type", 0) == 1:  # the curve through them
                 from ezdxf.math import fit_points_to_cad_cv
                 curve = fit_points_to_cad_cv([(v[0], v[1]) for v in e.vertices])
                 for v in curve.approximate(256):
-                    box.add(v.x, v.y)
+                    pts.append((v.x, v.y))
             elif t == "LEADER":
                 for v in e.vertices:  # tuples, as ezdxf 0.18 reads them
-                    box.add(v[0], v[1])
+                    pts.append((v[0], v[1]))
             elif t in ("MULTILEADER", "MLEADER"):
                 # Its lines and content, as ezdxf renders them, but its arrowheads (which the
                 # extent leaves out) and from the tips they start at.
                 for v in e.virtual_entities():
                     if v.dxftype() == "INSERT" and v.dxf.name.startswith("_"):
                         continue
-                    box.add_box(self.entity_box(v, stack))
+                    pts.extend(self.entity_points(v, stack).tolist())
                 for leader in e.context.leaders:
                     for line in leader.lines:
                         for v in line.vertices[:1]:
-                            box.add(v.x, v.y)
+                            pts.append((v.x, v.y))
             elif t == "ACAD_TABLE":  # its block, at its point
                 tags = e.xtags.get_subclass("AcDbBlockReference")
-                inner = self.block_box(tags.get_first_value(2, ""), stack)
+                inner = self.block_hull(tags.get_first_value(2, ""), stack)
                 x, y = tags.get_first_value(10, (0, 0, 0))[:2]
-                if not inner.empty():
-                    box.add(inner.x0 + x, inner.y0 + y), box.add(inner.x1 + x, inner.y1 + y)
+                pts.extend((inner + np.array([x, y])).tolist())
             elif t in ("MLINE", "ACAD_PROXY_ENTITY"):  # what they are drawn as
                 parts = e.virtual_entities() if t == "MLINE" else self.proxy_parts(e)
                 for v in parts:
-                    box.add_box(self.entity_box(v, stack))
+                    pts.extend(self.entity_points(v, stack).tolist())
             elif t == "MESH":  # the vertices of its faces
                 for face in e.faces:
                     for i in face:
-                        box.add(e.vertices[i][0], e.vertices[i][1])
+                        pts.append((e.vertices[i][0], e.vertices[i][1]))
             elif t == "WIPEOUT":
                 for v in e.boundary_path_wcs():
-                    box.add(v.x, v.y)
+                    pts.append((v.x, v.y))
             elif t == "POLYLINE" and (e.is_polygon_mesh or e.is_poly_face_mesh):
                 for v in e.vertices:
                     if not v.is_face_record:
-                        box.add(v.dxf.location.x, v.dxf.location.y)
+                        pts.append((v.dxf.location.x, v.dxf.location.y))
             else:
+                from ezdxf import path
                 p = path.make_path(e)
                 size = max((abs(v.x) + abs(v.y) for v in p.control_vertices()), default=1)
                 for v in p.flattening(1e-6 * (1 + size), segments=16):
-                    box.add(v.x, v.y)
+                    pts.append((v.x, v.y))
+                if t in ("LWPOLYLINE", "POLYLINE") and e.has_width:
+                    pts.extend(wide_outline(e))  # what is drawn: its band, not its centre line
         except (TypeError, ValueError, AttributeError, ZeroDivisionError, ArithmeticError):
             pass  # an entity ezdxf cannot make a path of adds nothing
-        return box
+        a = np.array(pts, dtype=float).reshape(-1, 2)
+        return a[np.isfinite(a).all(axis=1)]
 
     def facts(self):
         doc = self.doc
