@@ -164,7 +164,7 @@ void DrawBlock(Drawer& draw, std::int32_t b) {
   draw.Record(grid, nullptr);
 }
 
-std::vector<Segment> Outline(const std::vector<std::pair<double, double>>& points) {
+std::vector<Segment> ClipPath(const std::vector<std::pair<double, double>>& points) {
   std::vector<Segment> d;
   for (const auto& [x, y] : points) {
     Segment g{d.empty() ? Segment::kMove : Segment::kLine};
@@ -294,7 +294,7 @@ bool PlanLayout(DISPLIST& list, const ReadResult& read, const std::string& name,
                  {v.cx + v.w / 2, v.cy - v.h / 2},
                  {v.cx + v.w / 2, v.cy + v.h / 2},
                  {v.cx - v.w / 2, v.cy + v.h / 2}};
-    p.clip = Outline(outline);
+    p.clip = ClipPath(outline);
     // The part of model space behind the outline: its points taken back through the view.
     for (const auto& [x, y] : outline) {
       const double dx = (x - v.cx) / k, dy = (y - v.cy) / k;

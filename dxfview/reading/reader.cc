@@ -886,11 +886,8 @@ class Reader : public dxf::Handler {
         if (owner < 0) break;
         ++inserts_of_[b];
         Put(kInsertEnd, 1, 1, 0, 0, EntityLayerIndex(), owner);
-        Box& box = Extent();
-        auto it = Counts(box) ? boxes_.find(b) : boxes_.end();
-        if (it != boxes_.end())
-          box.Add(it->second.Inserted(base_[b].first, base_[b].second, p.x, p.y, p.sx, p.sy,
-                                      p.degrees));
+        if (Box& box = Extent(); Counts(box))
+          box.Add(appended.Placed(b, Placing{p.x, p.y, p.sx, p.sy, p.degrees, 1, 1, 0, 0}, &box));
         break;
       }
     }
