@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """dxfview's benchmark: time and peak memory of the floor (dxflib reading into an adapter that
 keeps nothing), dxfview reading alone, dxfview to SVG, dxfview to PNG and ezdxf to PNG on
-citygen.py's city plan (or mixedgen.py's CAD sheet, --drawing mixed) at each size, in one table
+citygen.py's city plan (or mixedgen.py's CAD sheet, --drawing mixed, or textgen.py's labelled
+schematic, --drawing texts) at each size, in one table
 with each program's ratios to the floor.
 
     run.py [--sizes 100000,1000000,10000000] [--drawing city|mixed] [--build build/default]
@@ -94,9 +95,9 @@ def instructions(tools, n):
     return counted
 
 
-# The drawings: the city plan, or a CAD sheet's mix of entities with every group a CAD program
-# writes (mixedgen.py).
-GENERATORS = {'city': 'citygen.py', 'mixed': 'mixedgen.py'}
+# The drawings: the city plan, a CAD sheet's mix of entities with every group a CAD program
+# writes (mixedgen.py), or a labelled schematic, a quarter of it short texts (textgen.py).
+GENERATORS = {'city': 'citygen.py', 'mixed': 'mixedgen.py', 'texts': 'textgen.py'}
 
 
 def drawing(work, n, kind='city'):
@@ -114,7 +115,8 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
     ap.add_argument('--sizes', default='100000,1000000,10000000')
     ap.add_argument('--drawing', choices=sorted(GENERATORS), default='city',
-                    help='the city plan, or the mix of a CAD sheet (R2000, every group)')
+                    help='the city plan, the mix of a CAD sheet (R2000, every group), or a '
+                    'schematic of lines, circles, arcs and short labels')
     ap.add_argument('--build', default='build/default')
     ap.add_argument('--work', default='build/citygen')
     ap.add_argument('--ezdxf-timeout', type=float, default=1800)
