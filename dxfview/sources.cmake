@@ -7,5 +7,5 @@ set(dxfview_core_sources
     frontend/walks.cc frontend/extent.cc frontend/draw.cc frontend/layout.cc frontend/text.cc
     frontend/font.cc frontend/colours.cc frontend/geometry.cc frontend/ocs.cc frontend/mesh.cc
     frontend/spline.cc
-    output/svg.cc output/number.cc output/png_picture.cc output/png_file.cc
+    output/svg.cc output/number.cc output/png_picture.cc output/png_batches.cc output/png_bands.cc output/png_file.cc
     output/picture_file.cc output/output_file.cc output/facts.cc)
