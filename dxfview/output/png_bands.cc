@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 namespace dxfview {
 namespace {
@@ -105,6 +106,7 @@ Painter::Painter(cairo_t* cr, cairo_surface_t* surface, int w, int h, int thread
       threads_.emplace_back(&Painter::Band, this, i, y0, y1);
     }
     open_ = std::make_unique<Chunk>();
+    bands_ = true;
   } catch (const std::exception&) {
     // No thread to be had (a limit on the process's memory or threads): those started end
     // with nothing to paint, and the walking thread paints.
@@ -119,34 +121,35 @@ Painter::Painter(cairo_t* cr, cairo_surface_t* surface, int w, int h, int thread
 }
 
 Painter::~Painter() {
-  if (open_) Finish();
+  if (bands_) Finish();
   if (face_ != nullptr) cairo_font_face_destroy(face_);
   if (font_ != nullptr) cairo_font_options_destroy(font_);
 }
 
 void Painter::Stroke() {
-  if (!open_) return cairo_stroke(cr_);
+  if (!bands_) return cairo_stroke(cr_);
   Record(kStroke, 0, 0, nullptr);
   cairo_new_path(cr_);
 }
 
 void Painter::Fill() {
-  if (!open_) return cairo_fill(cr_);
+  if (!bands_) return cairo_fill(cr_);
   Record(kFill, 0, 0, nullptr);
   cairo_new_path(cr_);
 }
 
 void Painter::FillPreserve() {
-  if (!open_) return cairo_fill_preserve(cr_);
+  if (!bands_) return cairo_fill_preserve(cr_);
   Record(kFill, 0, 0, nullptr);
 }
 
 void Painter::ShowText(const char* utf8, double y0, double y1) {
-  if (!open_) return cairo_show_text(cr_, utf8);
+  if (!bands_) return cairo_show_text(cr_, utf8);
   Record(kText, y0, y1, utf8);
 }
 
 void Painter::Record(int kind, double y0, double y1, const char* utf8) {
+  if (!open_) open_ = std::make_unique<Chunk>();  // where making the next one ran out of memory
   Chunk& c = *open_;
   Op op{};
   op.kind = kind;
@@ -156,7 +159,7 @@ void Painter::Record(int kind, double y0, double y1, const char* utf8) {
     cairo_get_font_matrix(cr_, &op.font);
     cairo_get_current_point(cr_, &op.x, &op.y);
     op.text = c.text.size(), op.bytes = std::char_traits<char>::length(utf8);
-    c.text.append(utf8, op.bytes);
+    c.text.append(utf8, op.bytes + 1);  // with its NUL, for the bands
     op.y0 = y0, op.y1 = y1;
   } else {
     op.width = cairo_get_line_width(cr_);
@@ -201,9 +204,8 @@ void Painter::Record(int kind, double y0, double y1, const char* utf8) {
 }
 
 void Painter::Submit() {
-  if (open_->ops.empty()) return;
+  if (!open_ || open_->ops.empty()) return;
   std::shared_ptr<const Chunk> chunk(std::move(open_));
-  open_ = std::make_unique<Chunk>();
   std::unique_lock<std::mutex> lock(mutex_);
   taken_.wait(lock, [&] { return submitted_ - first_ < kQueued; });
   queue_.push_back(std::move(chunk));
@@ -212,8 +214,14 @@ void Painter::Submit() {
 }
 
 cairo_status_t Painter::Finish() {
-  if (!open_) return cairo_status(cr_);
-  Submit();
+  if (!bands_) return cairo_status(cr_);
+  bands_ = false;
+  bool lost = false;  // the last chunk, where there was no memory to hand it over
+  try {
+    Submit();
+  } catch (const std::bad_alloc&) {
+    lost = true;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     finished_ = true;
@@ -223,6 +231,7 @@ cairo_status_t Painter::Finish() {
   threads_.clear();
   open_.reset();
   cairo_surface_mark_dirty(surface_);
+  if (lost) return CAIRO_STATUS_NO_MEMORY;
   for (cairo_status_t s : status_)
     if (s != CAIRO_STATUS_SUCCESS) return s;
   return cairo_status(cr_);
@@ -264,7 +273,7 @@ void Painter::Band(int index, int y0, int y1) {
         cairo_set_matrix(cr, &m);
         cairo_set_font_matrix(cr, &op.font);
         cairo_move_to(cr, op.x, op.y);
-        cairo_show_text(cr, chunk->text.substr(op.text, op.bytes).c_str());
+        cairo_show_text(cr, chunk->text.c_str() + op.text);
         cairo_new_path(cr);
       } else {
         cairo_set_matrix(cr, &shift);
@@ -275,7 +284,13 @@ void Painter::Band(int index, int y0, int y1) {
         // A stroke of many entities (png_batches.h) spans the picture: a band strokes those of
         // its sub-paths that reach its rows, each stroked alone as it would be in the whole.
         if (op.kind == kStroke) {
-          Reaching(path, op.reach, y0, y1, &mine);
+          try {
+            Reaching(path, op.reach, y0, y1, &mine);
+          } catch (const std::bad_alloc&) {
+            failed = true;
+            status_[std::size_t(index)] = CAIRO_STATUS_NO_MEMORY;
+            continue;
+          }
           path.data = mine.data(), path.num_data = int(mine.size());
         }
         cairo_append_path(cr, &path);

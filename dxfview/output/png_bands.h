@@ -66,6 +66,7 @@ class Painter {
   std::vector<long> done_;  // chunks each band has painted
   std::vector<cairo_status_t> status_;
   bool finished_ = false;
+  bool bands_ = false;  // the threads paint (until Finish)
   std::vector<std::thread> threads_;
 };
 
