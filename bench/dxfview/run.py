@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
 """dxfview's benchmark: time and peak memory of the floor (dxflib reading into an adapter that
 keeps nothing), dxfview reading alone, dxfview to SVG, dxfview to PNG and ezdxf to PNG on
-citygen.py's city plan (or mixedgen.py's CAD sheet, --drawing mixed) at each size, in one table
+citygen.py's city plan (or mixedgen.py's CAD sheet, --drawing mixed, or textgen.py's labelled
+schematic, --drawing texts) at each size, in one table
 with each program's ratios to the floor.
 
-    run.py [--sizes 100000,1000000,10000000] [--drawing city|mixed] [--build build/default]
+    run.py [--sizes 100000,1000000,10000000] [--drawing city|mixed|texts] [--build build/default]
            [--work build/citygen]
            [--turns 3] [--small-turns 9] [--instructions-max 1000000] [--ezdxf-timeout 1800]
            [--ezdxf-memory-gb 16] [--ezdxf-max 100000] [--no-ezdxf]
 
 The drawings are written once to the work directory (never to the source tree) and kept for
-the next run; the pictures are removed after each measurement. Each program runs alone, after
+the next run; the pictures are removed after each measurement. A size may name its drawing
+(--sizes city:1000000,mixed:1000000,texts:1000000,city:10000000), so that one run, and one
+table, measures several. The table gives dxfview's drawing phase too (render s: the
+summary's render time, the picture drawn from the list) and its ratio to the floor. Each program runs alone, after
 one read of the drawing that puts it in the page cache, so every one reads from memory. Peak
 memory is the maximum resident set that /usr/bin/time reports. On a shared machine one
 program's time varies by a third from run to run: the floor and dxfview run in turns (--turns
@@ -38,7 +42,9 @@ TMP = tempfile.mkdtemp(prefix='dxfview-bench-')
 
 
 def run(cmd, timeout=None, memory=None):
-    """(seconds, peak KiB, exit status or 'timeout') of cmd, its output thrown away.
+    """(seconds, peak KiB, exit status or 'timeout', render seconds or None) of cmd, its
+    output thrown away but for dxfview's summary line of times, whose render time (the
+    picture drawn from the list, the drawing phase) is given.
 
     /usr/bin/time measures: a child's peak resident set counts what the process held before
     its exec, and a fork of this interpreter holds more than dxfview ever does."""
@@ -46,23 +52,28 @@ def run(cmd, timeout=None, memory=None):
     wrap = ['/usr/bin/time', '-q', '-f', '%e %M', '-o', stats]
     if memory:
         wrap = ['prlimit', '--as=%d' % memory, '--'] + wrap
-    with open(os.path.join(TMP, 'stderr'), 'w+') as err:
-        p = subprocess.Popen(wrap + cmd, stdout=subprocess.DEVNULL, stderr=err,
-                             start_new_session=True)
+    with open(os.path.join(TMP, 'stderr'), 'w+') as err, \
+            open(os.path.join(TMP, 'stdout'), 'w+') as out:
+        p = subprocess.Popen(wrap + cmd, stdout=out, stderr=err, start_new_session=True)
         try:
             rc = p.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             os.killpg(p.pid, signal.SIGKILL)
             p.wait()
-            return timeout, 0, 'timeout'
+            return timeout, 0, 'timeout', None
         err.seek(0)
         lines = err.read().strip().splitlines()
+        out.seek(0)
+        render = None
+        for line in out:  # "time  read 1.2 s, ..., render 0.4 s"
+            if line.startswith('time') and 'render ' in line:
+                render = float(line.split('render ')[1].split()[0])
     if rc != 0 and lines:
         print('  %s: %s' % (os.path.basename(cmd[0]), lines[-1]), file=sys.stderr)
     with open(stats) as f:
         fields = f.read().split()
     # On a failure time writes "Command exited with non-zero status N" first.
-    return float(fields[-2]), int(fields[-1]), rc
+    return float(fields[-2]), int(fields[-1]), rc, render
 
 
 def instructions(tools, n):
@@ -94,9 +105,9 @@ def instructions(tools, n):
     return counted
 
 
-# The drawings: the city plan, or a CAD sheet's mix of entities with every group a CAD program
-# writes (mixedgen.py).
-GENERATORS = {'city': 'citygen.py', 'mixed': 'mixedgen.py'}
+# The drawings: the city plan, a CAD sheet's mix of entities with every group a CAD program
+# writes (mixedgen.py), or a labelled schematic, a quarter of it short texts (textgen.py).
+GENERATORS = {'city': 'citygen.py', 'mixed': 'mixedgen.py', 'texts': 'textgen.py'}
 
 
 def drawing(work, n, kind='city'):
@@ -114,7 +125,8 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
     ap.add_argument('--sizes', default='100000,1000000,10000000')
     ap.add_argument('--drawing', choices=sorted(GENERATORS), default='city',
-                    help='the city plan, or the mix of a CAD sheet (R2000, every group)')
+                    help='the city plan, the mix of a CAD sheet (R2000, every group), or a '
+                    'schematic of lines, circles, arcs and short labels')
     ap.add_argument('--build', default='build/default')
     ap.add_argument('--work', default='build/citygen')
     ap.add_argument('--ezdxf-timeout', type=float, default=1800)
@@ -144,8 +156,12 @@ def main():
         if not os.access(p, os.X_OK):
             sys.exit('run.py: %s is not built' % p)
     rows = []
-    for n in (int(s) for s in a.sizes.split(',')):
-        path = drawing(a.work, n, a.drawing)
+    for spec in a.sizes.split(','):
+        kind, _, n = spec.rpartition(':')
+        kind, n = kind or a.drawing, int(n)
+        if kind not in GENERATORS:
+            sys.exit('run.py: no drawing %r' % kind)
+        path = drawing(a.work, n, kind)
         mb = os.path.getsize(path) / 1e6
         svg, png = os.path.join(a.work, 'out-%d.svg' % n), os.path.join(a.work, 'out-%d.png' % n)
         tools = [('floor (dxflib)', [floor, path], {}),
@@ -159,11 +175,14 @@ def main():
                            'memory': int(a.ezdxf_memory_gb * (1 << 30))}))
         turns = max(1, a.turns if n >= 1000000 else max(a.turns, a.small_turns))
         best = {}  # name: (seconds, kib, rc, size), the best time of its turns
+        renders = {}  # name: the best render time of its turns
         for turn in range(turns):
             for name, cmd, kw in tools:
                 if name.startswith('ezdxf') and turn > 0:
                     continue
-                seconds, kib, rc = run(cmd, **kw)
+                seconds, kib, rc, render = run(cmd, **kw)
+                if rc == 0 and render is not None:
+                    renders[name] = min(render, renders.get(name, render))
                 out = svg if 'SVG' in name else png
                 size = os.path.getsize(out) / 1e6 if rc == 0 and os.path.exists(out) else None
                 for f in (svg, png):
@@ -184,14 +203,19 @@ def main():
             seconds, kib, rc, size = best[name]
             if base is None:
                 base = (seconds, counted.get(name)) if rc == 0 else (float('nan'), None)
-            rows.append((n, mb, name, seconds, kib, rc, size, base, counted.get(name)))
-    print('%10s %8s  %-15s %9s %9s %9s %9s %9s %9s  %s' % (
-        'entities', 'DXF MB', 'program', 'time s', 'x floor', 'peak MB', 'out MB', 'G instr',
-        'x floor', 'status'))
-    for n, mb, name, seconds, kib, rc, size, base, count in rows:
+            rows.append((kind, n, mb, name, seconds, kib, rc, size, base, counted.get(name),
+                         renders.get(name)))
+    # render: dxfview's drawing phase (the picture from the list), its best of the turns, and
+    # that to the floor's time.
+    print('%-7s %10s %8s  %-15s %9s %9s %9s %9s %9s %9s %9s %9s  %s' % (
+        'drawing', 'entities', 'DXF MB', 'program', 'time s', 'x floor', 'render s', 'x floor',
+        'peak MB', 'out MB', 'G instr', 'x floor', 'status'))
+    for kind, n, mb, name, seconds, kib, rc, size, base, count, render in rows:
         status = 'ok' if rc == 0 else 'timeout' if rc == 'timeout' else 'failed (%s)' % rc
-        print('%10d %8.1f  %-15s %9.2f %9s %9.1f %9s %9s %9s  %s' % (
-            n, mb, name, seconds, '%.2f' % (seconds / base[0]) if rc == 0 else '-', kib / 1024,
+        print('%-7s %10d %8.1f  %-15s %9.2f %9s %9s %9s %9.1f %9s %9s %9s  %s' % (
+            kind, n, mb, name, seconds, '%.2f' % (seconds / base[0]) if rc == 0 else '-',
+            '%.2f' % render if render is not None else '-',
+            '%.2f' % (render / base[0]) if render is not None and rc == 0 else '-', kib / 1024,
             '%.1f' % size if size is not None else '-',
             '%.2f' % (count / 1e9) if count else '-',
             '%.2f' % (count / base[1]) if count and base[1] else '-', status))

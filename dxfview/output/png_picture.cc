@@ -14,6 +14,8 @@
 #include "frontend/font.h"
 #include "frontend/viewports.h"
 #include "output/backend.h"
+#include "output/png_bands.h"
+#include "output/png_batches.h"
 
 namespace dxfview {
 namespace {
@@ -113,11 +115,12 @@ bool SetMatrix(cairo_t* cr, const cairo_matrix_t& m) {
   return true;
 }
 
-// Strokes of one colour and width that follow each other go into one path, stroked once: a
-// drawing of millions of small entities costs cairo a path per colour change, not per entity.
+// Strokes of one colour and width go into one path, stroked once (png_batches.h): a drawing of
+// millions of small entities costs cairo a path per so many entities of a pen, not per entity.
 class CairoBackend : public Backend {
  public:
-  CairoBackend(cairo_t* cr, const View& v) : cr_(cr) {
+  CairoBackend(cairo_t* cr, const View& v, int w, int h)
+      : cr_(cr), batches_(cr, w, h, kPathSegments, [this](const Pen& pen) { StrokeWith(pen); }) {
     const double span = std::fmax(v.box.x1 - v.box.x0, v.box.y1 - v.box.y0);
     px_ = span / 1600;  // a pixel of the SVG's
     width_ = 1.2 * px_, selected_width_ = 3 * px_;
@@ -133,8 +136,11 @@ class CairoBackend : public Backend {
     cairo_font_options_destroy(font);
     stack_.push_back({});  // outside any insert: black, and nothing to inherit
     cairo_get_matrix(cr_, &base_);
+    base_stretch_ = Stretch(base_);
   }
-  void Finish() { Flush(); }
+  // Made once the backend has set up cr's font: before anything is drawn.
+  void SetPainter(Painter* painter) { painter_ = painter; }
+  void Finish() { batches_.Finish(); }
   long texts_left_out() const { return texts_left_out_; }
   bool out_of_memory() const { return out_of_memory_; }
 
@@ -143,6 +149,7 @@ class CairoBackend : public Backend {
     if (!Stroke(p, 1)) return;
     cairo_move_to(cr_, x0, y0);
     cairo_line_to(cr_, x1, y1);
+    Hold(false);
   }
   void Circle(double cx, double cy, double r, const Paint& p, bool filled) override {
     if (!std::isfinite(r)) return;
@@ -154,15 +161,20 @@ class CairoBackend : public Backend {
     }
     if (!Stroke(p, 4)) return;
     EllipseArc(cx, cy, std::fabs(r), std::fabs(r), 0, 0, 2 * kPi, true);
+    Hold(false);
   }
   void Ellipse(double cx, double cy, double rx, double ry, double deg, const Paint& p) override {
     if (!Stroke(p, 4)) return;
     EllipseArc(cx, cy, rx, ry, deg, 0, 2 * kPi, true);
+    Hold(false);
   }
   void Path(const std::vector<Segment>& d, const Paint& p, double width) override {
     if (width > 0 && std::isfinite(width)) {  // a band: stroked on its own, square-ended
       if (!Begin()) return;
       Segments(d);
+      double wx = width, wy = 0;
+      cairo_user_to_device_distance(cr_, &wx, &wy);
+      batches_.ClearForPath(5 * std::hypot(wx, wy) + 1);
       const Rgb c = Resolve(p);
       cairo_set_source_rgb(cr_, c.r, c.g, c.b);
       cairo_set_line_width(cr_, width);
@@ -174,14 +186,16 @@ class CairoBackend : public Backend {
     }
     if (!Stroke(p, d.size())) return;
     Segments(d);
+    Hold(true);
   }
   void Fill(const std::vector<Segment>& d, const Paint& p) override {
     if (!Begin()) return;
     Segments(d);
+    batches_.ClearForPath(1);
     const Rgb c = Resolve(p);
     cairo_set_source_rgb(cr_, c.r, c.g, c.b);
     cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_fill(cr_);
+    painter_->Fill();
     cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
   }
   void Segments(const std::vector<Segment>& d) {
@@ -216,9 +230,10 @@ class CairoBackend : public Backend {
     if (!Begin()) return;
     for (int i = 0; i < 4; ++i) cairo_line_to(cr_, xy[2 * i], xy[2 * i + 1]);
     cairo_close_path(cr_);
+    batches_.ClearForPath(1);
     const Rgb c = Resolve(p);
     cairo_set_source_rgb(cr_, c.r, c.g, c.b);
-    cairo_fill(cr_);
+    painter_->Fill();
   }
   void Text(const TextRun& t, const Paint& p) override {
     if (!Begin() || !(t.size > 0) || !std::isfinite(t.size)) return;
@@ -242,6 +257,9 @@ class CairoBackend : public Backend {
     if (Stretch(font) > kMaxEmPixels) {
       ++texts_left_out_;
     } else if (Usable(font) && SetMatrix(cr_, m)) {
+      double box[4];
+      TextPixels(t, box);
+      batches_.Clear(box[0], box[1], box[2], box[3]);
       const Rgb c = Resolve(p);
       // A text a pixel or two high is a smudge however its glyphs are drawn: it is drawn as a
       // faint bar where its capitals would be (greeked, as CAD viewers do), which costs none
@@ -257,7 +275,7 @@ class CairoBackend : public Backend {
           const double base = first + t.step * double(i), cap = kCapHeight * t.size;
           cairo_rectangle(cr_, x, base - cap, w, cap);
         }
-        cairo_fill(cr_);
+        painter_->Fill();
         cairo_restore(cr_);
         return;
       }
@@ -273,7 +291,7 @@ class CairoBackend : public Backend {
           x -= t.anchor == 1 ? ext.x_advance / 2 : ext.x_advance;
         }
         cairo_move_to(cr_, x, first + t.step * double(i));
-        cairo_show_text(cr_, line.c_str());
+        painter_->ShowText(line.c_str(), box[1], box[3]);
       }
     }
     cairo_new_path(cr_);
@@ -331,7 +349,6 @@ class CairoBackend : public Backend {
   }
   // False once cairo has failed (out of memory): it draws nothing more, and the picture says so.
   bool Begin() {
-    Flush();
     return !stack_.back().degenerate && cairo_status(cr_) == CAIRO_STATUS_SUCCESS && Room();
   }
   // cairo's scan converter ends the process where memory runs out under it (a longjmp to a
@@ -348,48 +365,69 @@ class CairoBackend : public Backend {
     std::free(const_cast<char*>(p));
     return true;
   }
-  // The pending path is stroked first where it would pass kPathSegments with segments more.
-  bool Stroke(const Paint& p, std::size_t segments) {
+  // The pen of the stroke whose path follows, for Hold.
+  bool Stroke(const Paint& p, std::size_t) {
     if (stack_.back().degenerate || cairo_status(cr_) != CAIRO_STATUS_SUCCESS) return false;
     const Rgb c = Resolve(p);
     // A pen's width and its dashes are the drawing's, whatever the insert's scale.
     const double weight = p.selected ? 0 : WeightPixels(p.weight) * px_;
     const double w = p.selected ? selected_width_ : weight > 0 ? weight : width_;
-    if (pending_ && (!(c == colour_) || w != line_width_ || p.dashes != dashes_ ||
-                     segments_ + segments > kPathSegments))
-      Flush();
-    if (!pending_) {
-      colour_ = c, line_width_ = w, dashes_ = p.dashes, pending_ = true;
-      segments_ = 0;
-      cairo_new_path(cr_);
-    }
-    segments_ += segments;
+    pen_.r = c.r, pen_.g = c.g, pen_.b = c.b;
+    pen_.width = w, pen_.dashes = p.dashes;
+    cairo_new_path(cr_);
     return true;
   }
+  // The path just built, held with the others of its pen. Its ink reaches half the width past
+  // its points, and up to five widths at a corner (cairo's miter limit is 10).
+  void Hold(bool corners) {
+    const double device = pen_.width * base_stretch_;
+    batches_.Add(pen_, (corners ? 5 * device : device / 2) + 1);
+  }
+  // A box around a text's lines, generous (a line's estimated width a quarter wider and an em
+  // around), in pixels: the held strokes under it are painted before it.
+  void TextPixels(const TextRun& t, double* box) {
+    double w = 0;
+    for (const std::string& line : *t.lines) w = std::fmax(w, LineWidth(line) * t.size * 1.25);
+    const double n = double(t.lines->size() > 0 ? t.lines->size() - 1 : 0);
+    const double ya = std::fmin(t.first, t.first + t.step * n) - 1.5 * t.size;
+    const double yb = std::fmax(t.first, t.first + t.step * n) + 1.5 * t.size;
+    double xs[4] = {t.x0 - w - t.size, t.x0 + w + t.size, t.x0 - w - t.size, t.x0 + w + t.size};
+    double ys[4] = {ya, ya, yb, yb};
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (int i = 0; i < 4; ++i) {
+      cairo_user_to_device(cr_, &xs[i], &ys[i]);
+      x0 = std::fmin(x0, xs[i]), x1 = std::fmax(x1, xs[i]);
+      y0 = std::fmin(y0, ys[i]), y1 = std::fmax(y1, ys[i]);
+    }
+    box[0] = x0 - 2, box[1] = y0 - 2, box[2] = x1 + 2, box[3] = y1 + 2;
+  }
   void FillAndStroke(const Paint& p) {
+    batches_.ClearForPath(5 * (p.selected ? selected_width_ : width_) * base_stretch_ + 1);
     const Rgb c = Resolve(p);
     cairo_set_source_rgb(cr_, c.r, c.g, c.b);
-    cairo_fill_preserve(cr_);
+    painter_->FillPreserve();
     cairo_save(cr_);
     cairo_set_matrix(cr_, &base_);  // the pen's width, not scaled by an insert
     cairo_set_line_width(cr_, p.selected ? selected_width_ : width_);
     StrokeDashed(p.dashes);
     cairo_restore(cr_);
   }
-  void Flush() {
-    if (!pending_) return;
-    pending_ = false;
-    if (!Room()) return;
+  // Strokes cairo's path, in pixels, with pen: the batches' painter.
+  void StrokeWith(const Pen& pen) {
+    if (!Room()) {
+      cairo_new_path(cr_);
+      return;
+    }
     cairo_save(cr_);
     cairo_set_matrix(cr_, &base_);  // the width is in drawing units of the picture
-    cairo_set_source_rgb(cr_, colour_.r, colour_.g, colour_.b);
-    cairo_set_line_width(cr_, line_width_);
+    cairo_set_source_rgb(cr_, pen.r, pen.g, pen.b);
+    cairo_set_line_width(cr_, pen.width);
     // The round end of a line under two pixels wide reaches less than a pixel past it, which
     // anti-aliasing all but hides, and costs cairo a third of its stroking.
-    double wx = line_width_, wy = 0;
+    double wx = pen.width, wy = 0;
     cairo_user_to_device_distance(cr_, &wx, &wy);
     if (std::hypot(wx, wy) < 2) cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
-    StrokeDashed(dashes_);
+    StrokeDashed(pen.dashes);
     cairo_restore(cr_);
   }
   // Strokes the path with a linetype's dashes. A pattern of less than two pixels, or one that
@@ -413,12 +451,12 @@ class CairoBackend : public Backend {
       if (finite && std::isfinite(period) && period > 0 && device >= 2 && std::isfinite(span) &&
           span / period < 1e6) {
         cairo_set_dash(cr_, dash.data(), int(dash.size()), 0);
-        cairo_stroke(cr_);
+        painter_->Stroke();
         cairo_set_dash(cr_, nullptr, 0, 0);
         return;
       }
     }
-    cairo_stroke(cr_);
+    painter_->Stroke();
   }
   // An elliptic arc from parameter t0 to t1 (counter-clockwise when t1 > t0).
   void EllipseArc(double cx, double cy, double rx, double ry, double deg, double t0, double t1,
@@ -445,17 +483,16 @@ class CairoBackend : public Backend {
   }
 
   cairo_t* cr_;
+  Painter* painter_ = nullptr;
   cairo_matrix_t base_;  // drawing units to pixels
+  double base_stretch_ = 1;
   std::vector<Context> stack_;
   double px_ = 1, width_ = 1, selected_width_ = 1;
-  const std::vector<double>* dashes_ = nullptr;  // of the pending path
-  bool pending_ = false;
-  std::size_t segments_ = 0;  // in the pending path
+  StrokeBatches batches_;
+  Pen pen_;  // of the stroke being built
   long texts_left_out_ = 0;
   unsigned room_calls_ = 0;
   bool out_of_memory_ = false;
-  Rgb colour_;
-  double line_width_ = 1;
 };
 
 // What the picture leaves out, in words; empty when nothing.
@@ -525,7 +562,9 @@ PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box&
     }
     view.pixel = std::fmax(tw / w, th / h);
     cairo_set_tolerance(cr, 0.25);  // of curves, in pixels: finer than anti-aliasing shows
-    CairoBackend png(cr, view);
+    CairoBackend png(cr, view, w, h);
+    Painter painter(cr, surface, w, h, PaintingThreads(h));
+    png.SetPainter(&painter);
     Drawer draw(png, layers, view);
     Counts& c = result.counts;
     // Memory that runs out ends the drawing, not the walk of the list.
@@ -560,11 +599,12 @@ PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box&
     const Drawer::LeftOut& left = layout ? layout_left_out : draw.left_out();
     result.left_out = LeftOut(left, png.texts_left_out());
     c.patterns = left.patterns;
+    const cairo_status_t painted = painter.Finish();
     cairo_surface_flush(surface);
-    if (!memory || png.out_of_memory())
+    if (!memory || png.out_of_memory() || painted == CAIRO_STATUS_NO_MEMORY)
       result.error = "drawing failed: out of memory";
-    else if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
-      result.error = std::string("drawing failed: ") + cairo_status_to_string(cairo_status(cr));
+    else if (painted != CAIRO_STATUS_SUCCESS)
+      result.error = std::string("drawing failed: ") + cairo_status_to_string(painted);
     else if (std::string why; !WritePng(out, cairo_image_surface_get_data(surface), w, h,
                                         cairo_image_surface_get_stride(surface), &why))
       result.error = "cannot write the picture (" + why + ")";

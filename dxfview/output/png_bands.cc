@@ -1,0 +1,326 @@
+#include "output/png_bands.h"
+
+#include <sched.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+namespace dxfview {
+namespace {
+
+constexpr int kMostThreads = 8;
+constexpr int kLeastRows = 32;  // of a band
+// What a chunk holds before it is handed over, and the chunks waiting at most: a few MB.
+constexpr std::size_t kChunkOps = 2048;
+constexpr std::size_t kChunkPath = std::size_t(64) << 10;  // path elements of 16 bytes
+constexpr long kQueued = 4;
+// As the walking thread does (png_picture.cc): the memory of cairo's largest work is made sure
+// of before it, every so many paintings, since cairo ends the process where it runs out.
+constexpr std::size_t kRoom = std::size_t(4) << 20;
+constexpr unsigned kRoomEvery = 16;
+
+enum Kind { kStroke, kFill, kText };
+
+bool Room(unsigned* calls) {
+  if ((*calls)++ % kRoomEvery != 0) return true;
+  auto* p = static_cast<volatile char*>(std::malloc(kRoom));
+  if (p == nullptr) return false;
+  p[0] = 0;
+  std::free(const_cast<char*>(p));
+  return true;
+}
+
+// The sub-paths of path that reach rows y0 to y1 with reach pixels to spare, into out.
+void Reaching(const cairo_path_t& path, double reach, int y0, int y1,
+              std::vector<cairo_path_data_t>* out) {
+  out->clear();
+  const cairo_path_data_t* d = path.data;
+  for (int i = 0; i < path.num_data;) {
+    int end = i + d[i].header.length;  // the sub-path: a move and what follows up to the next
+    while (end < path.num_data && d[end].header.type != CAIRO_PATH_MOVE_TO)
+      end += d[end].header.length;
+    double lo = INFINITY, hi = -INFINITY;
+    for (int k = i; k < end; k += d[k].header.length)
+      for (int p = 1; p < d[k].header.length; ++p)
+        lo = std::fmin(lo, d[k + p].point.y), hi = std::fmax(hi, d[k + p].point.y);
+    if (hi + reach >= y0 && lo - reach < y1) out->insert(out->end(), d + i, d + end);
+    i = end;
+  }
+}
+
+}  // namespace
+
+int PaintingThreads(int h) {
+  // A thread reserves address space of its own (a stack, an arena of malloc's): under a limit
+  // of it, which is how the memory a picture takes is bounded, the walking thread paints.
+  rlimit as{};
+  if (getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY) return 0;
+  cpu_set_t cpus;
+  int n = 1;
+  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) n = CPU_COUNT(&cpus);
+  n = std::min({n, kMostThreads, h / kLeastRows});
+  return n >= 2 ? n : 0;
+}
+
+struct Painter::Op {
+  int kind;
+  double y0, y1;     // the rows it reaches
+  double reach;      // of a stroke's ink past its points, in pixels
+  cairo_matrix_t m;  // user space to pixels, for widths, dashes and glyphs
+  double r, g, b, a;
+  double width;
+  cairo_line_cap_t cap;
+  cairo_line_join_t join;
+  double miter;
+  cairo_fill_rule_t rule;
+  std::size_t path, path_size;  // in Chunk::path, in pixels
+  std::size_t dash, dashes;     // in Chunk::dash
+  double dash_offset;
+  cairo_matrix_t font;
+  double x, y;              // a text's start, in user space
+  std::size_t text, bytes;  // in Chunk::text
+};
+
+struct Painter::Chunk {
+  std::vector<Op> ops;
+  std::vector<cairo_path_data_t> path;
+  std::vector<double> dash;
+  std::string text;
+};
+
+Painter::Painter(cairo_t* cr, cairo_surface_t* surface, int w, int h, int threads)
+    : cr_(cr), surface_(surface), w_(w), h_(h) {
+  if (threads <= 0) return;
+  tolerance_ = cairo_get_tolerance(cr);
+  face_ = cairo_font_face_reference(cairo_get_font_face(cr));
+  font_ = cairo_font_options_create();
+  cairo_get_font_options(cr, font_);
+  done_.assign(std::size_t(threads), 0);
+  status_.assign(std::size_t(threads), CAIRO_STATUS_SUCCESS);
+  try {
+    for (int i = 0; i < threads; ++i) {
+      const int y0 = int(long(h) * i / threads), y1 = int(long(h) * (i + 1) / threads);
+      threads_.emplace_back(&Painter::Band, this, i, y0, y1);
+    }
+    open_ = std::make_unique<Chunk>();
+    bands_ = true;
+  } catch (const std::exception&) {
+    // No thread to be had (a limit on the process's memory or threads): those started end
+    // with nothing to paint, and the walking thread paints.
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      finished_ = true;
+    }
+    ready_.notify_all();
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+  }
+}
+
+Painter::~Painter() {
+  if (bands_) Finish();
+  if (face_ != nullptr) cairo_font_face_destroy(face_);
+  if (font_ != nullptr) cairo_font_options_destroy(font_);
+}
+
+void Painter::Stroke() {
+  if (!bands_) return cairo_stroke(cr_);
+  Record(kStroke, 0, 0, nullptr);
+  cairo_new_path(cr_);
+}
+
+void Painter::Fill() {
+  if (!bands_) return cairo_fill(cr_);
+  Record(kFill, 0, 0, nullptr);
+  cairo_new_path(cr_);
+}
+
+void Painter::FillPreserve() {
+  if (!bands_) return cairo_fill_preserve(cr_);
+  Record(kFill, 0, 0, nullptr);
+}
+
+void Painter::ShowText(const char* utf8, double y0, double y1) {
+  if (!bands_) return cairo_show_text(cr_, utf8);
+  Record(kText, y0, y1, utf8);
+}
+
+void Painter::Record(int kind, double y0, double y1, const char* utf8) {
+  if (!open_) open_ = std::make_unique<Chunk>();  // where making the next one ran out of memory
+  Chunk& c = *open_;
+  Op op{};
+  op.kind = kind;
+  cairo_get_matrix(cr_, &op.m);
+  cairo_pattern_get_rgba(cairo_get_source(cr_), &op.r, &op.g, &op.b, &op.a);
+  if (kind == kText) {
+    cairo_get_font_matrix(cr_, &op.font);
+    cairo_get_current_point(cr_, &op.x, &op.y);
+    op.text = c.text.size(), op.bytes = std::char_traits<char>::length(utf8);
+    c.text.append(utf8, op.bytes + 1);  // with its NUL, for the bands
+    op.y0 = y0, op.y1 = y1;
+  } else {
+    op.width = cairo_get_line_width(cr_);
+    op.cap = cairo_get_line_cap(cr_);
+    op.join = cairo_get_line_join(cr_);
+    op.miter = cairo_get_miter_limit(cr_);
+    op.rule = cairo_get_fill_rule(cr_);
+    const int n = cairo_get_dash_count(cr_);
+    op.dash = c.dash.size(), op.dashes = std::size_t(n > 0 ? n : 0);
+    c.dash.resize(op.dash + op.dashes);
+    if (n > 0) cairo_get_dash(cr_, c.dash.data() + op.dash, &op.dash_offset);
+    cairo_identity_matrix(cr_);
+    cairo_path_t* path = cairo_copy_path(cr_);
+    cairo_set_matrix(cr_, &op.m);
+    if (path->status != CAIRO_STATUS_SUCCESS) {
+      cairo_path_destroy(path);
+      return;
+    }
+    op.path = c.path.size(), op.path_size = std::size_t(path->num_data);
+    c.path.insert(c.path.end(), path->data, path->data + path->num_data);
+    double lo = INFINITY, hi = -INFINITY;
+    for (int i = 0; i < path->num_data; i += path->data[i].header.length)
+      for (int k = 1; k < path->data[i].header.length; ++k)
+        lo = std::fmin(lo, path->data[i + k].point.y),
+        hi = std::fmax(hi, path->data[i + k].point.y);
+    cairo_path_destroy(path);
+    // A stroke's ink reaches past its points half its width, or at a corner as far as the
+    // miter limit lets it; its width in pixels at most is the matrix's stretch.
+    double reach = 1;
+    if (kind == kStroke) {
+      const double sum =
+          op.m.xx * op.m.xx + op.m.yx * op.m.yx + op.m.xy * op.m.xy + op.m.yy * op.m.yy;
+      const double stretch = std::sqrt(sum);  // not less than the largest singular value
+      reach += op.width * stretch * std::fmax(op.miter, 1) / 2;
+    }
+    op.y0 = lo - reach, op.y1 = hi + reach, op.reach = reach;
+    if (!std::isfinite(op.y0) || !std::isfinite(op.y1)) op.y0 = -INFINITY, op.y1 = INFINITY;
+  }
+  c.ops.push_back(op);
+  if (c.ops.size() >= kChunkOps || c.path.size() >= kChunkPath || c.text.size() >= kChunkPath)
+    Submit();
+}
+
+void Painter::Submit() {
+  if (!open_ || open_->ops.empty()) return;
+  std::shared_ptr<const Chunk> chunk(std::move(open_));
+  std::unique_lock<std::mutex> lock(mutex_);
+  taken_.wait(lock, [&] { return submitted_ - first_ < kQueued; });
+  queue_.push_back(std::move(chunk));
+  ++submitted_;
+  ready_.notify_all();
+}
+
+cairo_status_t Painter::Finish() {
+  if (!bands_) return cairo_status(cr_);
+  bands_ = false;
+  bool lost = false;  // the last chunk, where there was no memory to hand it over
+  try {
+    Submit();
+  } catch (const std::bad_alloc&) {
+    lost = true;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    finished_ = true;
+  }
+  ready_.notify_all();
+  for (std::thread& t : threads_) t.join();
+  threads_.clear();
+  open_.reset();
+  cairo_surface_mark_dirty(surface_);
+  if (lost) return CAIRO_STATUS_NO_MEMORY;
+  for (cairo_status_t s : status_)
+    if (s != CAIRO_STATUS_SUCCESS) return s;
+  return cairo_status(cr_);
+}
+
+void Painter::Band(int index, int y0, int y1) {
+  unsigned char* data = cairo_image_surface_get_data(surface_);
+  const int stride = cairo_image_surface_get_stride(surface_);
+  cairo_surface_t* band = cairo_image_surface_create_for_data(
+      data + std::size_t(y0) * std::size_t(stride), CAIRO_FORMAT_RGB24, w_, y1 - y0, stride);
+  cairo_t* cr = cairo_create(band);
+  cairo_set_tolerance(cr, tolerance_);
+  cairo_set_font_face(cr, face_);
+  cairo_set_font_options(cr, font_);
+  cairo_matrix_t shift;
+  cairo_matrix_init_translate(&shift, 0, -y0);
+  unsigned calls = 0;
+  std::vector<cairo_path_data_t> mine;
+  bool failed = cairo_status(cr) != CAIRO_STATUS_SUCCESS;
+  for (long next = 0;; ++next) {
+    std::shared_ptr<const Chunk> chunk;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      ready_.wait(lock, [&] { return next < submitted_ || finished_; });
+      if (next >= submitted_) break;
+      chunk = queue_[std::size_t(next - first_)];
+    }
+    for (const Op& op : chunk->ops) {
+      if (failed || op.y1 < y0 || op.y0 >= y1) continue;
+      if (!Room(&calls)) {
+        failed = true;
+        status_[std::size_t(index)] = CAIRO_STATUS_NO_MEMORY;
+        continue;
+      }
+      cairo_matrix_t m;
+      cairo_matrix_multiply(&m, &op.m, &shift);
+      cairo_set_source_rgba(cr, op.r, op.g, op.b, op.a);
+      if (op.kind == kText) {
+        cairo_set_matrix(cr, &m);
+        cairo_set_font_matrix(cr, &op.font);
+        cairo_move_to(cr, op.x, op.y);
+        cairo_show_text(cr, chunk->text.c_str() + op.text);
+        cairo_new_path(cr);
+      } else {
+        cairo_set_matrix(cr, &shift);
+        cairo_new_path(cr);
+        cairo_path_t path = {CAIRO_STATUS_SUCCESS,
+                             const_cast<cairo_path_data_t*>(chunk->path.data() + op.path),
+                             int(op.path_size)};
+        // A stroke of many entities (png_batches.h) spans the picture: a band strokes those of
+        // its sub-paths that reach its rows, each stroked alone as it would be in the whole.
+        if (op.kind == kStroke) {
+          try {
+            Reaching(path, op.reach, y0, y1, &mine);
+          } catch (const std::bad_alloc&) {
+            failed = true;
+            status_[std::size_t(index)] = CAIRO_STATUS_NO_MEMORY;
+            continue;
+          }
+          path.data = mine.data(), path.num_data = int(mine.size());
+        }
+        cairo_append_path(cr, &path);
+        cairo_set_matrix(cr, &m);
+        if (op.kind == kFill) {
+          cairo_set_fill_rule(cr, op.rule);
+          cairo_fill(cr);
+        } else {
+          cairo_set_line_width(cr, op.width);
+          cairo_set_line_cap(cr, op.cap);
+          cairo_set_line_join(cr, op.join);
+          cairo_set_miter_limit(cr, op.miter);
+          cairo_set_dash(cr, op.dashes > 0 ? chunk->dash.data() + op.dash : nullptr, int(op.dashes),
+                         op.dash_offset);
+          cairo_stroke(cr);
+        }
+      }
+      if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        failed = true;
+        status_[std::size_t(index)] = cairo_status(cr);
+      }
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    done_[std::size_t(index)] = next + 1;
+    const long least = *std::min_element(done_.begin(), done_.end());
+    while (first_ < least) queue_.pop_front(), ++first_;
+    taken_.notify_all();
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(band);
+}
+
+}  // namespace dxfview
