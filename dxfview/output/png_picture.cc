@@ -322,16 +322,16 @@ class CairoBackend : public Backend {
     if (stack_.size() > 1) stack_.pop_back();
     cairo_restore(cr_);
   }
-  // The path being gathered is stroked before the clip changes under it.
+  // The strokes held are painted before the clip changes under them.
   void BeginClip(const std::vector<Segment>& d) override {
-    Flush();
+    batches_.Finish();
     cairo_save(cr_);
     cairo_new_path(cr_);
     Segments(d);
     cairo_clip(cr_);
   }
   void EndClip() override {
-    Flush();
+    batches_.Finish();
     cairo_restore(cr_);
   }
 
@@ -563,7 +563,9 @@ PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box&
     view.pixel = std::fmax(tw / w, th / h);
     cairo_set_tolerance(cr, 0.25);  // of curves, in pixels: finer than anti-aliasing shows
     CairoBackend png(cr, view, w, h);
-    Painter painter(cr, surface, w, h, PaintingThreads(h));
+    // A layout's viewports clip what they draw, which the bands' paintings do not carry: its
+    // picture is painted by the walking thread.
+    Painter painter(cr, surface, w, h, layout != nullptr ? 0 : PaintingThreads(h));
     png.SetPainter(&painter);
     Drawer draw(png, layers, view);
     Counts& c = result.counts;
