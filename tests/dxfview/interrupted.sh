@@ -36,7 +36,6 @@ case_() {
     pid=$!
     (cat "$dir/head.dxf"; sleep 60) >"$dir/fifo" &
     writer=$!
-    rm -f "$dir/fifo"
   else
     TMPDIR="$dir/tmp" TMP="$dir/tmp" "$dxfview" "$dir/big.dxf" "$dir/out/out.svg" \
       >/dev/null 2>&1 </dev/null &
@@ -48,6 +47,9 @@ case_() {
   else
     grown "$dir/tmp/*" || why="no list file under way"
   fi
+  # Only now: both ends of the FIFO are open once dxfview has read from it (removed before,
+  # the shells' opens could find no FIFO on a loaded machine).
+  rm -f "$dir/fifo"
   kill -s "$sig" "$pid" 2>/dev/null
   wait "$pid"
   local rc=$?
