@@ -13,6 +13,7 @@
 #include "output/png_picture.h"
 #include "output/svg.h"
 #include "serve/access.h"
+#include "serve/level0_tile.h"
 #include "serve/page.h"
 #include "serve/spatial_order.h"
 
@@ -26,7 +27,7 @@ namespace {
 constexpr std::size_t kMaxQuery = 200;    // bytes of a search
 constexpr std::size_t kMaxHide = 4096;    // bytes of the layers to leave out
 constexpr std::size_t kMaxResults = 100;  // of a search
-constexpr int kTile = 256;                // pixels
+constexpr int kTile = kTileSide;          // pixels
 constexpr int kMaxRenderSide = 4096;      // pixels of a picture of the view
 
 // JSON's string: UTF-8 passed, control characters escaped, bytes that are not UTF-8 replaced.
@@ -213,7 +214,7 @@ void Tile(Served& s, const httplib::Request& req, httplib::Response& res) {
   long long x, y;
   if (!ParseTile(req.matches[1], s.tiling, &z, &x, &y)) return Bad(res, "no such tile");
   std::vector<char> hidden;
-  std::string key = std::to_string(z) + "/" + std::to_string(x) + "/" + std::to_string(y) + "|";
+  std::string key = TileKey(z, x, y);
   if (!ParseHide(req, s.read.layers, &hidden, &key)) return Bad(res, "hide: too long");
   std::string png, why;
   const bool keep = z <= Served::kKeptLevels;
@@ -313,13 +314,23 @@ bool Prepare(Served& s, std::string* why, bool spatial) {
   }
   s.tiling = Tiling::Of(s.bounds, r.entities);
   s.list->ClearErr();
-  auto index = [&] {
-    if (s.index.Build(*s.list, r.layers, s.bounds)) return true;
+  // The walk that builds the index draws the level-0 tile too; of the list as read, only as
+  // long as it may be the list served.
+  std::string level0;
+  auto index = [&](const std::function<bool(long)>& go_on) {
+    if (IndexWithLevel0(*s.list, s.index, r.layers, s.bounds, s.tiling, go_on, &level0))
+      return true;
     *why = "the display list failed (error " + std::to_string(s.list->GetErr()) + ")";
     return false;
   };
-  if (!index()) return false;
-  if (spatial && s.index.groups() > 16 && GroupSpread(s.index, s.tiling) > kMaxSpread) {
+  const bool may_copy = spatial && s.list->Groups() > 16;
+  double passed = 0;  // the spread of the groups passed so far: boxes only grow, a bound below
+  const bool built = index([&](long g) {
+    if (g > 0) passed += BoxSpread(s.index.boxes()[g - 1], s.tiling);
+    return !(may_copy && passed / double(s.index.groups()) > kMaxSpread);
+  });
+  if (!built) return false;
+  if (may_copy && GroupSpread(s.index, s.tiling) > kMaxSpread) {
     // The lists' files are made and removed while no signal can come between.
     HoldInterrupts hold;
     std::string failed;
@@ -328,8 +339,9 @@ bool Prepare(Served& s, std::string* why, bool spatial) {
       s.list->KeepFileNames();
       s.spatial = true;
     }
-    if (s.spatial && !index()) return false;
+    if (s.spatial && !index([](long) { return true; })) return false;
   }
+  if (!level0.empty()) s.store.Keep(TileKey(0, 0, 0), level0);
   s.list->ClearErr();
   return true;
 }

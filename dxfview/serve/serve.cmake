@@ -11,7 +11,7 @@ set(DXFVIEW_LEAFLET_DIR /usr/share/javascript/leaflet CACHE PATH "Leaflet's inst
 file(READ ${CMAKE_CURRENT_SOURCE_DIR}/serve/page.html DXFVIEW_PAGE)
 configure_file(serve/page.cc.in ${CMAKE_CURRENT_BINARY_DIR}/serve/page.cc @ONLY)
 add_library(dxfview_serve STATIC serve/server.cc serve/routes.cc serve/tiles.cc serve/access.cc
-                                 serve/tile_index.cc
+                                 serve/tile_index.cc serve/level0_tile.cc
                                  serve/spatial_order.cc ${CMAKE_CURRENT_BINARY_DIR}/serve/page.cc)
 target_link_libraries(dxfview_serve PUBLIC dxfview_core PkgConfig::HTTPLIB Threads::Threads)
 target_compile_definitions(dxfview_serve PRIVATE DXFVIEW_LEAFLET_DIR="${DXFVIEW_LEAFLET_DIR}")

@@ -96,11 +96,14 @@ bool Failed(const ServedList& l) {
 
 }  // namespace
 
+double BoxSpread(const Box& b, const Tiling& t) {
+  return b.empty() ? 0 : std::fmin((b.x1 - b.x0) * (b.y1 - b.y0) / (t.side * t.side), 1);
+}
+
 double GroupSpread(const TileIndex& index, const Tiling& t) {
   if (index.groups() == 0) return 0;
   double sum = 0;
-  for (const Box& b : index.boxes())
-    if (!b.empty()) sum += std::fmin((b.x1 - b.x0) * (b.y1 - b.y0) / (t.side * t.side), 1);
+  for (const Box& b : index.boxes()) sum += BoxSpread(b, t);
   return sum / double(index.groups());
 }
 

@@ -15,7 +15,9 @@
 
 namespace dxfview::serve {
 
-// The mean share of the drawing's square a group's box covers, from 0 to 1.
+// The share of the drawing's square a group's box covers, from 0 to 1, and its mean over the
+// groups.
+double BoxSpread(const Box& box, const Tiling& tiling);
 double GroupSpread(const TileIndex& index, const Tiling& tiling);
 
 // The spread past which a list is copied in spatial order.

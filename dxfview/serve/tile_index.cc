@@ -86,7 +86,8 @@ void TileIndex::Mark(long first, long last, const Box& box, bool always) {
   }
 }
 
-bool TileIndex::Build(ServedList& list, const std::vector<Layer>& layers, const Box& bounds) {
+bool TileIndex::Build(ServedList& list, const std::vector<Layer>& layers, const Box& bounds,
+                      const std::function<void(long group, ENTITA*)>& also) {
   const long n = list.Groups();
   boxes_.assign(n, Box());
   always_.assign(n, 0);
@@ -125,6 +126,7 @@ bool TileIndex::Build(ServedList& list, const std::vector<Layer>& layers, const 
         count(e.Val5), insert = false;
       }
       draw.Record(e, e.Ch1 == kText || e.Ch1 == kMText ? list.GetEntText(&e) : nullptr);
+      if (also) also(g, &e);
       if (!Continues(e.Ch1)) {
         // What came before this record belongs to groups begun..g: the last entity's boxes
         // (a polyline's once its last vertex is known), and this one's own.

@@ -38,8 +38,10 @@ struct Tiling {
 
 class TileIndex {
  public:
-  // One walk of the whole list, as a picture through a window that nothing meets.
-  bool Build(ServedList& list, const std::vector<Layer>& layers, const Box& bounds);
+  // One walk of the whole list, as a picture through a window that nothing meets; each
+  // record, with its group, is handed on to also when given (level0_tile.h).
+  bool Build(ServedList& list, const std::vector<Layer>& layers, const Box& bounds,
+             const std::function<void(long group, ENTITA*)>& also = nullptr);
   // The groups a picture of window must read, in order.
   std::vector<long> GroupsFor(const Box& window) const;
   std::vector<long> TextGroups() const;

@@ -6,6 +6,7 @@
 
 #include "reading/sample.h"
 #include "serve/access.h"
+#include "serve/level0_tile.h"
 #include "served.h"
 
 using namespace dxfview;
@@ -66,6 +67,30 @@ TEST_F(Server, TheTokenComesInTheAddressAndStaysAsACookie) {
   ASSERT_TRUE(tile);
   EXPECT_EQ(tile->status, 200);
   EXPECT_EQ(tile->body.compare(0, 4, "\x89PNG"), 0);
+}
+
+// Level 0 is served from the tile kept at start; a layer hidden draws a tile of its own.
+TEST_F(Server, LevelZeroIsTheKeptTileUnlessALayerIsHidden) {
+  Drawing& d = *drawing_;
+  std::vector<char> none, doors(d.read.layers.size(), 0);
+  for (std::size_t i = 0; i < d.read.layers.size(); ++i)
+    if (d.read.layers[i].name == "DOORS") doors[i] = 1;
+  std::string all, some, why;
+  {
+    std::lock_guard<std::mutex> lock(d.mutex);
+    const Box w = d.tiling.TileBox(0, 0, 0);
+    ASSERT_TRUE(WindowPng(*d.list, d.index, d.read.layers, d.bounds, w, kTileSide, kTileSide, none,
+                          &all, &why));
+    ASSERT_TRUE(WindowPng(*d.list, d.index, d.read.layers, d.bounds, w, kTileSide, kTileSide, doors,
+                          &some, &why));
+  }
+  ASSERT_NE(all, some);
+  auto kept = Get("/tiles/0/0/0.png");
+  auto hidden = Get("/tiles/0/0/0.png?hide=DOORS");
+  ASSERT_TRUE(kept);
+  ASSERT_TRUE(hidden);
+  EXPECT_EQ(kept->body, all);
+  EXPECT_EQ(hidden->body, some);
 }
 
 TEST_F(Server, BadRequestsAreRefused) {

@@ -25,8 +25,9 @@ for sig in INT TERM; do
   [ -n "$(ls "$dir/tmp")" ] || { echo "FAIL $sig: no list files while serving"; fail=1; }
   page=$(curl -s "$url" | head -c 200)
   case "$page" in *'<!DOCTYPE html>'*) ;; *) echo "FAIL $sig: no page at $url"; fail=1 ;; esac
-  # A tile of the whole drawing in flight when the signal comes.
-  curl -s -o /dev/null "${url%%\?*}tiles/0/0/0.png?${url#*\?}" &
+  # A tile of the whole drawing in flight when the signal comes (with its layer hidden: the
+  # one without is kept from the start).
+  curl -s -o /dev/null "${url%%\?*}tiles/0/0/0.png?hide=0&${url#*\?}" &
   kill -"$sig" "$pid"
   wait "$pid"
   rc=$?
