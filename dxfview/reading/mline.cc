@@ -21,6 +21,11 @@ struct MVertex {
   std::vector<double> offsets;  // each element's first parameter (NaN: none given)
 };
 
+// A 16-bit integer of the file's: any other number is none of its values.
+int Small(double v) {
+  return v >= -32768 && v <= 32767 ? int(v) : 0;
+}
+
 }  // namespace
 
 long MLineEdges(const dxf::RawGroups& g, std::vector<FigureEdge>* out) {
@@ -35,10 +40,10 @@ long MLineEdges(const dxf::RawGroups& g, std::vector<FigureEdge>* out) {
         scale = it.real;
         break;
       case 70:
-        justification = int(it.real);
+        justification = Small(it.real);
         break;
       case 71:
-        flags = int(it.real);
+        flags = Small(it.real);
         break;
       case 73:
         elements = it.real >= 0 && it.real <= double(kMaxElements) ? long(it.real) : 0;
