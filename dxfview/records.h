@@ -54,15 +54,15 @@ enum Kind : char {
   kMultileader = 'Q',
   kTable = 'K',
   kTolerance = 'Z',
-  kMLine = 'U',         // 0 0 0 0 0 (as kPoly's head of no vertices); then its elements' kEdge
-  kMesh = 'G',          // the same; then its faces' kEdge
-  kProxy = 'X',         // the same; then the kEdge of its graphics' lines, arcs and circles
-  kWipeout = 'W',       // 1 (as a solid kHatch), filled in the background; then kHatchPath
-  kHatchLine = '/',     // base-x base-y degrees offset-x offset-y: a line of a pattern hatch's
-                        // pattern (after its head, before its boundary), a family of parallel
-                        // lines through the base point and its multiples of the offset; then
-  kHatchDash = '-',     // length length length length count: its dashes, count (1-4) of them
-                        // in each record (negative a gap, 0 a dot; none: continuous)
+  kMLine = 'U',      // 0 0 0 0 0 (as kPoly's head of no vertices); then its elements' kEdge
+  kMesh = 'G',       // the same; then its faces' kEdge
+  kProxy = 'X',      // the same; then the kEdge of its graphics' lines, arcs and circles
+  kWipeout = 'W',    // 1 (as a solid kHatch), filled in the background; then kHatchPath
+  kHatchLine = '/',  // base-x base-y degrees offset-x offset-y: a line of a pattern hatch's
+                     // pattern (after its head, before its boundary), a family of parallel
+                     // lines through the base point and its multiples of the offset; then
+  kHatchDash = '-',  // length length length length count: its dashes, count (1-4) of them
+                     // in each record (negative a gap, 0 a dot; none: continuous)
 };
 
 // The heads drawn as a mesh is: their kEdge records, in the head's pen, each in its own colour

@@ -79,8 +79,8 @@ Box BlockOutlines::Placed(std::int32_t block, const Placing& p, const Box* withi
   if (e == nullptr) return Box();
   const Outline& o = e->outline;
   const long long cost = static_cast<long long>(o.size());
-  const Box box = o.box().InsertedGrid(e->bx, e->by, p.x, p.y, p.sx, p.sy, p.deg, p.columns,
-                                       p.rows, p.dx, p.dy);
+  const Box box = o.box().InsertedGrid(e->bx, e->by, p.x, p.y, p.sx, p.sy, p.deg, p.columns, p.rows,
+                                       p.dx, p.dy);
   if (p.deg == 0 || budget_ < cost) return box;
   if (within != nullptr && !box.empty() && box.x0 >= within->x0 && box.x1 <= within->x1 &&
       box.y0 >= within->y0 && box.y1 <= within->y1)

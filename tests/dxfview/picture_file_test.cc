@@ -18,8 +18,8 @@ namespace {
 // Of this process's own: test runs of other builds may share the directory.
 std::string TempPath(const char* name) {
   const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/" + std::to_string(getpid()) +
-         "-" + name;
+  return std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/" + std::to_string(getpid()) + "-" +
+         name;
 }
 
 unsigned char At(std::size_t i) {
