@@ -156,8 +156,8 @@ def main():
         if not os.access(p, os.X_OK):
             sys.exit('run.py: %s is not built' % p)
     rows = []
-    for spec in a.sizes.split(','):
-        kind, _, n = spec.rpartition(':')
+    for size in a.sizes.split(','):
+        kind, _, n = size.rpartition(':')
         kind, n = kind or a.drawing, int(n)
         if kind not in GENERATORS:
             sys.exit('run.py: no drawing %r' % kind)
