@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "output/png_lines.h"
+
 namespace dxfview {
 namespace {
 
@@ -22,7 +24,7 @@ constexpr long kQueued = 4;
 constexpr std::size_t kRoom = std::size_t(4) << 20;
 constexpr unsigned kRoomEvery = 16;
 
-enum Kind { kStroke, kFill, kText };
+enum Kind { kStroke, kFill, kText, kLines, kGlyphs };
 
 bool Room(unsigned* calls) {
   if ((*calls)++ % kRoomEvery != 0) return true;
@@ -49,6 +51,24 @@ void Reaching(const cairo_path_t& path, double reach, int y0, int y1,
     if (hi + reach >= y0 && lo - reach < y1) out->insert(out->end(), d + i, d + end);
     i = end;
   }
+}
+
+// Thin strokes a few paintings ahead of the one painted have their pixels fetched meanwhile:
+// the picture is many times a core's cache, and a drawing's small entities fall anywhere on it,
+// so each would otherwise wait for memory pixel by pixel.
+constexpr std::size_t kAhead = 4;
+constexpr double kMostFetched = 4096;  // pixels of a stroke's box: a longer one is not
+
+void Fetch(std::uint32_t* data, std::size_t stride, int w, int y0, int y1, double ax0,
+           double ay0, double ax1, double ay1) {
+  const double rows = std::fmin(ay1, y1) - std::fmax(ay0, y0);
+  const double columns = std::fmin(ax1, w) - std::fmax(ax0, 0);
+  if (!(rows > 0) || !(columns > 0) || rows * columns > kMostFetched) return;
+  const int r0 = int(std::fmax(ay0, y0)), r1 = int(std::fmin(ay1, y1 - 1));
+  const int c0 = int(std::fmax(ax0, 0)), c1 = int(std::fmin(ax1, w - 1));
+  for (int r = r0; r <= r1; ++r)
+    for (int c = c0; c <= c1 + 15; c += 16)
+      __builtin_prefetch(data + std::size_t(r) * stride + std::size_t(std::min(c, c1)), 1);
 }
 
 }  // namespace
@@ -82,6 +102,9 @@ struct Painter::Op {
   cairo_matrix_t font;
   double x, y;              // a text's start, in user space
   std::size_t text, bytes;  // in Chunk::text
+  std::size_t points, count;  // thin lines' in Chunk::points
+  double x0, x1;              // the columns they reach
+  std::uint32_t rgb;
 };
 
 struct Painter::Chunk {
@@ -89,10 +112,14 @@ struct Painter::Chunk {
   std::vector<cairo_path_data_t> path;
   std::vector<double> dash;
   std::string text;
+  std::vector<double> points;
+  std::vector<PlacedGlyph> glyphs;
+  std::size_t made = 0;  // bytes of the masks first placed in this chunk
 };
 
 Painter::Painter(cairo_t* cr, cairo_surface_t* surface, int w, int h, int threads)
     : cr_(cr), surface_(surface), w_(w), h_(h) {
+  cairo_surface_flush(surface_);  // its pixels are written without cairo too (Lines)
   if (threads <= 0) return;
   tolerance_ = cairo_get_tolerance(cr);
   face_ = cairo_font_face_reference(cairo_get_font_face(cr));
@@ -146,6 +173,46 @@ void Painter::FillPreserve() {
 void Painter::ShowText(const char* utf8, double y0, double y1) {
   if (!bands_) return cairo_show_text(cr_, utf8);
   Record(kText, y0, y1, utf8);
+}
+
+void Painter::Lines(const double* xy, std::size_t n, double width, std::uint32_t rgb,
+                    double x0, double y0, double x1, double y1) {
+  if (!bands_) {
+    const Rows rows{reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface_)),
+                    std::size_t(cairo_image_surface_get_stride(surface_)) / 4,
+                    w_,
+                    h_,
+                    0,
+                    h_};
+    if (rows.data != nullptr) StrokeThin(rows, xy, n, width, rgb);
+    return;
+  }
+  if (!open_) open_ = std::make_unique<Chunk>();
+  Chunk& c = *open_;
+  Op op{};
+  op.kind = kLines;
+  op.y0 = y0, op.y1 = y1, op.x0 = x0, op.x1 = x1;
+  op.width = width, op.rgb = rgb;
+  op.points = c.points.size(), op.count = n;
+  c.points.insert(c.points.end(), xy, xy + 2 * n);
+  c.ops.push_back(op);
+  if (c.ops.size() >= kChunkOps || c.points.size() >= 2 * kChunkPath) Submit();
+}
+
+void Painter::Glyphs(const std::vector<PlacedGlyph>& glyphs, std::uint32_t rgb, double y0,
+                     double y1, std::size_t made) {
+  if (glyphs.empty()) return;
+  if (!open_) open_ = std::make_unique<Chunk>();
+  Chunk& c = *open_;
+  Op op{};
+  op.kind = kGlyphs;
+  op.y0 = y0, op.y1 = y1;
+  op.rgb = rgb;
+  op.points = c.glyphs.size(), op.count = glyphs.size();
+  c.glyphs.insert(c.glyphs.end(), glyphs.begin(), glyphs.end());
+  c.made += made;
+  c.ops.push_back(op);
+  if (c.ops.size() >= kChunkOps || c.glyphs.size() >= kChunkPath / 4 || c.made >= kRoom) Submit();
 }
 
 void Painter::Record(int kind, double y0, double y1, const char* utf8) {
@@ -214,7 +281,10 @@ void Painter::Submit() {
 }
 
 cairo_status_t Painter::Finish() {
-  if (!bands_) return cairo_status(cr_);
+  if (!bands_) {
+    cairo_surface_mark_dirty(surface_);  // Lines painted without cairo
+    return cairo_status(cr_);
+  }
   bands_ = false;
   bool lost = false;  // the last chunk, where there was no memory to hand it over
   try {
@@ -259,8 +329,27 @@ void Painter::Band(int index, int y0, int y1) {
       if (next >= submitted_) break;
       chunk = queue_[std::size_t(next - first_)];
     }
-    for (const Op& op : chunk->ops) {
+    const std::size_t count = chunk->ops.size();
+    for (std::size_t k = 0; k < count; ++k) {
+      const Op& op = chunk->ops[k];
+      if (k + kAhead < count && chunk->ops[k + kAhead].kind == kLines) {
+        const Op& next = chunk->ops[k + kAhead];
+        Fetch(reinterpret_cast<std::uint32_t*>(data), std::size_t(stride) / 4, w_, y0, y1,
+              next.x0, next.y0, next.x1, next.y1);
+      }
       if (failed || op.y1 < y0 || op.y0 >= y1) continue;
+      if (op.kind == kLines) {
+        const Rows rows{reinterpret_cast<std::uint32_t*>(data), std::size_t(stride) / 4, w_, h_,
+                        y0, y1};
+        StrokeThin(rows, chunk->points.data() + op.points, op.count, op.width, op.rgb);
+        continue;
+      }
+      if (op.kind == kGlyphs) {
+        for (std::size_t g = op.points; g < op.points + op.count; ++g)
+          BlendGlyph(reinterpret_cast<std::uint32_t*>(data), std::size_t(stride) / 4, w_, y0, y1,
+                     chunk->glyphs[g], op.rgb);
+        continue;
+      }
       if (!Room(&calls)) {
         failed = true;
         status_[std::size_t(index)] = CAIRO_STATUS_NO_MEMORY;

@@ -10,12 +10,15 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "output/png_glyphs.h"
 
 namespace dxfview {
 
@@ -39,6 +42,16 @@ class Painter {
   void FillPreserve();  // fills cr's path and keeps it
   // Shows utf8 at cr's current point; rows y0 to y1 (pixels) hold all of its ink.
   void ShowText(const char* utf8, double y0, double y1);
+  // Strokes the polylines of xy (n points in pixels, png_lines.h's StrokeThin), which reach
+  // no further than the box x0, y0 to x1, y1.
+  void Lines(const double* xy, std::size_t n, double width, std::uint32_t rgb, double x0,
+             double y0, double x1, double y1);
+  // Blends the glyphs (png_glyphs.h) in colour rgb; rows y0 to y1 hold all of their ink.
+  // made is the bytes of masks among them that no earlier painting has.
+  void Glyphs(const std::vector<PlacedGlyph>& glyphs, std::uint32_t rgb, double y0, double y1,
+              std::size_t made);
+  // Whether the bands paint: whether Glyphs may be called.
+  bool bands() const { return bands_; }
   // Waits for every band; an error of a band's painting, or success.
   cairo_status_t Finish();
 

@@ -162,6 +162,9 @@ void StrokeBatches::Add(const Pen& pen, double margin) {
 }
 
 void StrokeBatches::Clear(double x0, double y0, double x1, double y1) {
+  bool held = false;
+  for (const Held& h : held_) held = held || !h.data.empty();
+  if (!held) return;
   if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) {
     Finish();
     return;

@@ -16,6 +16,9 @@
 #include "output/backend.h"
 #include "output/png_bands.h"
 #include "output/png_batches.h"
+#include "output/png_glyphs.h"
+#include "output/png_lines.h"
+#include "output/png_pixels.h"
 
 namespace dxfview {
 namespace {
@@ -27,10 +30,25 @@ struct Rgb {
   bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
 };
 
+int Hex(char c) {
+  return c >= '0' && c <= '9' ? c - '0'
+         : c >= 'a' && c <= 'f' ? c - 'a' + 10
+         : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                : -1;
+}
+
+// Every stroke's colour is looked up: six digits are read without sscanf.
 Rgb Parse(const std::string& hex) {
   Rgb c;
   unsigned v = 0;
-  if (hex.size() == 7 && std::sscanf(hex.c_str() + 1, "%6x", &v) == 1)
+  bool digits = hex.size() == 7;
+  for (std::size_t i = 1; i < 7 && digits; ++i) {
+    const int d = Hex(hex[i]);
+    digits = d >= 0, v = v << 4 | unsigned(d);
+  }
+  if (digits)
+    c = {double(v >> 16) / 255, double((v >> 8) & 255) / 255, double(v & 255) / 255};
+  else if (hex.size() == 7 && std::sscanf(hex.c_str() + 1, "%6x", &v) == 1)
     c = {double(v >> 16) / 255, double((v >> 8) & 255) / 255, double(v & 255) / 255};
   return c;
 }
@@ -137,6 +155,13 @@ class CairoBackend : public Backend {
     stack_.push_back({});  // outside any insert: black, and nothing to inherit
     cairo_get_matrix(cr_, &base_);
     base_stretch_ = Stretch(base_);
+    stack_.back().m = base_;
+    // A pen is round in pixels only where the picture is not stretched: elsewhere cairo
+    // strokes it.
+    const double det = std::fabs(base_.xx * base_.yy - base_.yx * base_.xy);
+    base_scale_ = std::sqrt(det);
+    round_pen_ = det > 0 && base_stretch_ <= base_scale_ * 1.01;
+    w_ = w, h_ = h;
   }
   // Made once the backend has set up cr's font: before anything is drawn.
   void SetPainter(Painter* painter) { painter_ = painter; }
@@ -147,6 +172,12 @@ class CairoBackend : public Backend {
   std::size_t PathPiece() const override { return kPathSegments; }
   void Line(double x0, double y0, double x1, double y1, const Paint& p) override {
     if (!Stroke(p, 1)) return;
+    if (Thin()) {
+      points_.clear();
+      To(x0, y0), To(x1, y1);
+      PaintThin();
+      return;
+    }
     cairo_move_to(cr_, x0, y0);
     cairo_line_to(cr_, x1, y1);
     Hold(false);
@@ -160,11 +191,23 @@ class CairoBackend : public Backend {
       return;
     }
     if (!Stroke(p, 4)) return;
+    if (Thin()) {
+      points_.clear();
+      ThinArc(cx, cy, std::fabs(r), std::fabs(r), 0, 0, 2 * kPi);
+      PaintThin();
+      return;
+    }
     EllipseArc(cx, cy, std::fabs(r), std::fabs(r), 0, 0, 2 * kPi, true);
     Hold(false);
   }
   void Ellipse(double cx, double cy, double rx, double ry, double deg, const Paint& p) override {
     if (!Stroke(p, 4)) return;
+    if (Thin()) {
+      points_.clear();
+      ThinArc(cx, cy, rx, ry, deg, 0, 2 * kPi);
+      PaintThin();
+      return;
+    }
     EllipseArc(cx, cy, rx, ry, deg, 0, 2 * kPi, true);
     Hold(false);
   }
@@ -185,6 +228,11 @@ class CairoBackend : public Backend {
       return;
     }
     if (!Stroke(p, d.size())) return;
+    if (Thin()) {
+      ThinSegments(d);
+      PaintThin();
+      return;
+    }
     Segments(d);
     Hold(true);
   }
@@ -291,7 +339,22 @@ class CairoBackend : public Backend {
           x -= t.anchor == 1 ? ext.x_advance / 2 : ext.x_advance;
         }
         cairo_move_to(cr_, x, first + t.step * double(i));
-        painter_->ShowText(line.c_str(), box[1], box[3]);
+        if (!painter_->bands()) {
+          painter_->ShowText(line.c_str(), box[1], box[3]);
+        } else if (Stretch(font) > kMaskEmPixels) {
+          // A glyph this large is an outline filled, as cairo would fill it.
+          cairo_text_path(cr_, line.c_str());
+          painter_->Fill();
+        } else {
+          placed_.clear();
+          if (!masks_.Place(cr_, line.c_str(), &placed_)) {
+            cairo_new_path(cr_);
+            continue;
+          }
+          const auto byte = [](double v) { return std::uint32_t(std::lround(v * 255)) & 255; };
+          painter_->Glyphs(placed_, byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b), box[1], box[3],
+                           masks_.TakeMade());
+        }
       }
     }
     cairo_new_path(cr_);
@@ -315,6 +378,7 @@ class CairoBackend : public Backend {
     cairo_matrix_scale(&m, a.sx, a.sy);
     cairo_matrix_translate(&m, -a.bx, -a.by);
     next.degenerate = stack_.back().degenerate || !SetMatrix(cr_, m);
+    next.m = m;
     next.scale = stack_.back().scale * std::sqrt(std::fabs(a.sx * a.sy));
     stack_.push_back(next);
   }
@@ -325,6 +389,7 @@ class CairoBackend : public Backend {
   // The strokes held are painted before the clip changes under them.
   void BeginClip(const std::vector<Segment>& d) override {
     batches_.Finish();
+    ++clips_;
     cairo_save(cr_);
     cairo_new_path(cr_);
     Segments(d);
@@ -332,6 +397,7 @@ class CairoBackend : public Backend {
   }
   void EndClip() override {
     batches_.Finish();
+    if (clips_ > 0) --clips_;
     cairo_restore(cr_);
   }
 
@@ -341,6 +407,7 @@ class CairoBackend : public Backend {
     Rgb inherited;            // what layer 0 in a block takes
     bool degenerate = false;  // an insert scaled to nothing: its block draws nothing
     double scale = 1;         // of the inserts it is in: a band's dashes undo it
+    cairo_matrix_t m;         // drawing units to pixels, as cairo has it
   };
   Rgb Resolve(const Paint& p) const {
     if (p.selected) return Parse("#e0115f");
@@ -376,6 +443,143 @@ class CairoBackend : public Backend {
     pen_.width = w, pen_.dashes = p.dashes;
     cairo_new_path(cr_);
     return true;
+  }
+  // Whether the stroke whose pen Stroke has just set is painted by StrokeThin: a solid one
+  // under kThinPixels wide, outside any clip (StrokeThin knows none). Its dashes are as
+  // StrokeDashed would draw them: solid where their pattern is under two pixels.
+  bool Thin() {
+    if (clips_ > 0 || !round_pen_ || !(pen_.width * base_scale_ < kThinPixels)) return false;
+    if (pen_.dashes != nullptr && !pen_.dashes->empty()) {
+      double period = 0;
+      bool finite = true;
+      for (double v : *pen_.dashes) finite = finite && std::isfinite(v) && v >= 0, period += v;
+      if (finite && std::isfinite(period) && period > 0 && period * base_scale_ >= 2) return false;
+    }
+    return true;
+  }
+  void To(double x, double y) {
+    const cairo_matrix_t& m = stack_.back().m;
+    points_.push_back(m.xx * x + m.xy * y + m.x0);
+    points_.push_back(m.yx * x + m.yy * y + m.y0);
+  }
+  void Break() {
+    points_.push_back(PolylineBreak());
+    points_.push_back(PolylineBreak());
+  }
+  // An elliptic arc in points (counter-clockwise when t1 > t0) close to the curve within cairo's
+  // tolerance; one that cairo would not draw (EllipseArc) adds none.
+  void ThinArc(double cx, double cy, double rx, double ry, double deg, double t0, double t1) {
+    if (!(rx > 0) || !(ry > 0) || !std::isfinite(rx) || !std::isfinite(ry) ||
+        !std::isfinite(t0) || !std::isfinite(t1))
+      return;
+    cairo_matrix_t m = stack_.back().m;
+    cairo_matrix_translate(&m, cx, cy);
+    cairo_matrix_rotate(&m, deg * kPi / 180);
+    cairo_matrix_scale(&m, rx, ry);
+    if (std::fmax(std::fmax(std::fabs(m.xx), std::fabs(m.xy)),
+                  std::fmax(std::fabs(m.yx), std::fabs(m.yy))) > 1e6 ||
+        !Usable(m))
+      return;
+    const double r = Stretch(m), sweep = t1 - t0;
+    // The angle of a chord that strays a quarter pixel from the curve; a few at least.
+    const double step = r > 0.25 ? 2 * std::acos(1 - 0.25 / r) : kPi / 2;
+    const int n =
+        int(std::fmin(std::fmax(std::ceil(std::fabs(sweep) / std::fmin(step, kPi / 2)), 1), 4096));
+    const double ds = std::sin(sweep / n), dc = std::cos(sweep / n);
+    double c = std::cos(t0), s = std::sin(t0);
+    for (int i = 0; i <= n; ++i) {
+      if (i == n) c = std::cos(t1), s = std::sin(t1);
+      points_.push_back(m.xx * c + m.xy * s + m.x0);
+      points_.push_back(m.yx * c + m.yy * s + m.y0);
+      const double next = c * dc - s * ds;
+      s = s * dc + c * ds, c = next;
+    }
+  }
+  // A path's segments in points, as Segments builds them in cairo.
+  void ThinSegments(const std::vector<Segment>& d) {
+    points_.clear();
+    // Where the sub-path starts (in points_, and in drawing units), and the current point.
+    std::size_t start = 0;
+    double sx = 0, sy = 0, px = 0, py = 0;
+    bool current = false;
+    for (const Segment& g : d) {
+      switch (g.kind) {
+        case Segment::kMove:
+          Break();
+          start = points_.size();
+          To(g.x, g.y);
+          sx = px = g.x, sy = py = g.y, current = true;
+          break;
+        case Segment::kLine:
+          if (!current) start = points_.size(), sx = g.x, sy = g.y;
+          To(g.x, g.y);
+          px = g.x, py = g.y, current = true;
+          break;
+        case Segment::kArc:
+          if (!current) {  // cairo's sub-path starts where the arc does
+            Break();
+            start = points_.size();
+            const double r = g.deg * kPi / 180, c = std::cos(g.t0), e = std::sin(g.t0);
+            sx = g.cx + std::cos(r) * g.rx * c - std::sin(r) * g.ry * e;
+            sy = g.cy + std::sin(r) * g.rx * c + std::cos(r) * g.ry * e;
+          }
+          ThinArc(g.cx, g.cy, g.rx, g.ry, g.deg, g.t0, g.t1);
+          To(g.x, g.y);  // the exact end, as the SVG has it
+          px = g.x, py = g.y, current = true;
+          break;
+        case Segment::kCubic: {
+          if (!current) {
+            start = points_.size();
+            To(g.x1, g.y1);
+            sx = px = g.x1, sy = py = g.y1, current = true;
+          }
+          // Pieces enough that each strays under a quarter pixel from the curve.
+          const cairo_matrix_t& m = stack_.back().m;
+          auto dev = [&](double x, double y, double* u, double* v) {
+            *u = m.xx * x + m.xy * y + m.x0, *v = m.yx * x + m.yy * y + m.y0;
+          };
+          double p[8];
+          dev(px, py, &p[0], &p[1]), dev(g.x1, g.y1, &p[2], &p[3]);
+          dev(g.x2, g.y2, &p[4], &p[5]), dev(g.x, g.y, &p[6], &p[7]);
+          const double bend = std::fmax(std::hypot(p[0] - 2 * p[2] + p[4], p[1] - 2 * p[3] + p[5]),
+                                        std::hypot(p[2] - 2 * p[4] + p[6], p[3] - 2 * p[5] + p[7]));
+          const int n = int(std::fmin(std::fmax(std::ceil(std::sqrt(3 * bend)), 1), 1024));
+          for (int i = 1; i <= n; ++i) {
+            const double t = double(i) / n, u = 1 - t;
+            const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, e = t * t * t;
+            points_.push_back(a * p[0] + b * p[2] + c * p[4] + e * p[6]);
+            points_.push_back(a * p[1] + b * p[3] + c * p[5] + e * p[7]);
+          }
+          px = g.x, py = g.y;
+          break;
+        }
+        case Segment::kClose:
+          if (current && start + 1 < points_.size()) {
+            points_.push_back(points_[start]);
+            points_.push_back(points_[start + 1]);
+            px = sx, py = sy;
+          }
+          break;
+      }
+    }
+  }
+  // The points built painted by StrokeThin with the pen, after the held strokes they reach.
+  void PaintThin() {
+    const double half = pen_.width * base_scale_ / 2 + 1;
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i + 1 < points_.size(); i += 2) {
+      const double x = points_[i], y = points_[i + 1];
+      if (!std::isfinite(x) || !std::isfinite(y)) continue;
+      x0 = std::fmin(x0, x), x1 = std::fmax(x1, x), y0 = std::fmin(y0, y), y1 = std::fmax(y1, y);
+      ++n;
+    }
+    if (n < 2 || x1 + half < 0 || y1 + half < 0 || x0 - half > w_ || y0 - half > h_) return;
+    batches_.Clear(x0 - half, y0 - half, x1 + half, y1 + half);
+    const auto byte = [](double v) { return std::uint32_t(std::lround(v * 255)) & 255; };
+    painter_->Lines(points_.data(), points_.size() / 2, pen_.width * base_scale_,
+                    byte(pen_.r) << 16 | byte(pen_.g) << 8 | byte(pen_.b), x0 - half, y0 - half,
+                    x1 + half, y1 + half);
   }
   // The path just built, held with the others of its pen. Its ink reaches half the width past
   // its points, and up to five widths at a corner (cairo's miter limit is 10).
@@ -486,6 +690,13 @@ class CairoBackend : public Backend {
   Painter* painter_ = nullptr;
   cairo_matrix_t base_;  // drawing units to pixels
   double base_stretch_ = 1;
+  double base_scale_ = 1;   // of a distance, where the picture is not stretched
+  bool round_pen_ = false;  // the picture is not stretched: a pen is as wide every way
+  int w_ = 0, h_ = 0;
+  int clips_ = 0;
+  std::vector<double> points_;  // of a thin stroke, in pixels
+  GlyphMasks masks_;
+  std::vector<PlacedGlyph> placed_;  // of a text's line
   std::vector<Context> stack_;
   double px_ = 1, width_ = 1, selected_width_ = 1;
   StrokeBatches batches_;
@@ -532,7 +743,8 @@ PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box&
                     const LayoutPlan* layout, const RecordWalk* walk) {
   PngResult result;
   View view = ViewOf(extent, window);
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  PictureMemory pixels(w, h);
+  cairo_surface_t* surface = pixels.surface();
   cairo_t* cr = cairo_create(surface);
   if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
     result.error =
@@ -557,7 +769,6 @@ PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box&
     if (!SetMatrix(cr, m)) {
       result.error = "the part shown is too large or too small for a picture; try --window";
       cairo_destroy(cr);
-      cairo_surface_destroy(surface);
       return result;
     }
     view.pixel = std::fmax(tw / w, th / h);
@@ -612,7 +823,6 @@ PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box&
       result.error = "cannot write the picture (" + why + ")";
   }
   cairo_destroy(cr);
-  cairo_surface_destroy(surface);
   return result;
 }
 

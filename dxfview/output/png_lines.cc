@@ -1,0 +1,112 @@
+#include "output/png_lines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace dxfview {
+namespace {
+
+struct Ink {
+  std::uint32_t rb, g;  // the colour's red and blue, and its green, in place
+};
+
+// The pixel covered a (of 256) by ink, as cairo's OVER blends a solid colour: red and blue
+// blended at once, green apart.
+inline void Blend(std::uint32_t* p, std::uint32_t a, const Ink& ink) {
+  const std::uint32_t d = *p, keep = 256 - a;
+  const std::uint32_t rb = ((ink.rb * a + (d & 0xff00ffu) * keep) >> 8) & 0xff00ffu;
+  const std::uint32_t g = ((ink.g * a + (d & 0xff00u) * keep) >> 8) & 0xff00u;
+  *p = (d & 0xff000000u) | rb | g;
+}
+
+inline int Floor(double v) {  // of a value well within int's range
+  const int i = int(v);
+  return i - (v < i);
+}
+
+// A segment of a stroke half pixels wide either side, laid down along its longer axis u: each
+// step of one pixel along it covers the pixels across it (axis v) by the area of the stroke's
+// band there. u is columns and v rows when kColumns, the other way round when not. (u0, v0) to
+// (u1, v1) with u0 < u1; only steps from ua to ub and pixels across from va to vb (exclusive)
+// are painted.
+template <bool kColumns>
+void Along(const Rows& rows, double u0, double v0, double u1, double v1, double half, int ua,
+           int ub, int va, int vb, const Ink& ink) {
+  const double slope = (v1 - v0) / (u1 - u0);
+  const double across = half * std::sqrt(1 + slope * slope);  // the band's half, across u
+  double a = std::max(u0, double(ua)), b = std::min(u1, double(ub));
+  // Only the steps whose band reaches va to vb, with a pixel to spare.
+  if (slope != 0) {
+    double sa = u0 + (va - across - 1 - v0) / slope, sb = u0 + (vb + across + 1 - v0) / slope;
+    if (sa > sb) std::swap(sa, sb);
+    if (sa > a) a = sa;
+    if (sb < b) b = sb;
+  } else if (v0 + across < va - 1 || v0 - across > vb + 1) {
+    return;
+  }
+  if (!(a < b)) return;
+  const int first = Floor(a), last = int(std::ceil(b)) - 1;
+  const double lowest = va - 1.0, highest = vb + 1.0;
+  for (int i = first; i <= last; ++i) {
+    const double l = std::max(u0, double(i)), r = std::min(u1, double(i + 1));
+    const double along = r - l;
+    const double mid = v0 + ((l + r) * 0.5 - u0) * slope;
+    if (!(along > 0) || !(mid > lowest - across && mid < highest + across)) continue;
+    const double top = mid - across, bottom = mid + across;
+    const double scale = along * 256;
+    const int ja = Floor(top);
+    const std::size_t step = kColumns ? rows.stride : 1;
+    std::uint32_t* p = kColumns ? rows.data + std::size_t(i) : rows.data + std::size_t(i) * rows.stride;
+    // A band under two pixels wide, across a step, covers four pixels at most: all four are
+    // blended, uncovered ones by nothing, where they are all in the picture.
+    if (ja >= va && ja + 4 <= vb) {
+      p += std::size_t(ja) * step;
+      for (int k = 0; k < 4; ++k) {
+        const double inside = std::min(bottom, double(ja + k + 1)) - std::max(top, double(ja + k));
+        Blend(p + std::size_t(k) * step, std::uint32_t(int(std::max(inside, 0.0) * scale + 0.5)), ink);
+      }
+      continue;
+    }
+    const int jb = std::min(Floor(bottom), vb - 1);
+    for (int j = std::max(ja, va); j <= jb; ++j) {
+      const double inside = std::min(bottom, double(j + 1)) - std::max(top, double(j));
+      const int cover = int(inside * scale + 0.5);
+      if (cover > 0) Blend(p + std::size_t(j) * step, std::uint32_t(std::min(cover, 256)), ink);
+    }
+  }
+}
+
+void Segment(const Rows& rows, double x0, double y0, double x1, double y1, double half,
+             const Ink& ink) {
+  const double dx = x1 - x0, dy = y1 - y0;
+  if (!std::isfinite(dx) || !std::isfinite(dy)) return;
+  if (std::fabs(dx) >= std::fabs(dy)) {
+    if (dx == 0) return;  // no length: a flat end draws nothing
+    if (dx < 0) std::swap(x0, x1), std::swap(y0, y1);
+    Along<true>(rows, x0, y0, x1, y1, half, 0, rows.w, rows.y0, rows.y1, ink);
+  } else {
+    if (dy < 0) std::swap(x0, x1), std::swap(y0, y1);
+    Along<false>(rows, y0, x0, y1, x1, half, rows.y0, rows.y1, 0, rows.w, ink);
+  }
+}
+
+}  // namespace
+
+double PolylineBreak() { return std::numeric_limits<double>::quiet_NaN(); }
+
+void StrokeThin(const Rows& rows, const double* xy, std::size_t n, double width,
+                std::uint32_t rgb) {
+  Rows r = rows;
+  r.y0 = std::max(r.y0, 0), r.y1 = std::min(r.y1, r.h);
+  if (!(width > 0) || !(width < kThinPixels) || r.y0 >= r.y1 || r.w <= 0) return;
+  const Ink ink{rgb & 0xff00ffu, rgb & 0xff00u};
+  for (std::size_t i = 1; i < n; ++i) {
+    const double* p = xy + 2 * (i - 1);
+    if (std::isnan(p[0]) || std::isnan(p[2])) continue;
+    Segment(r, p[0], p[1], p[2], p[3], width / 2, ink);
+  }
+}
+
+}  // namespace dxfview
