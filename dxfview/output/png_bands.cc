@@ -126,13 +126,14 @@ Painter::Painter(cairo_t* cr, cairo_surface_t* surface, int w, int h, int thread
   font_ = cairo_font_options_create();
   cairo_get_font_options(cr, font_);
   done_.assign(std::size_t(threads), 0);
+  spare_.reserve(std::size_t(kQueued));  // so that a chunk given back takes no memory
   status_.assign(std::size_t(threads), CAIRO_STATUS_SUCCESS);
   try {
     for (int i = 0; i < threads; ++i) {
       const int y0 = int(long(h) * i / threads), y1 = int(long(h) * (i + 1) / threads);
       threads_.emplace_back(&Painter::Band, this, i, y0, y1);
     }
-    open_ = std::make_unique<Chunk>();
+    open_ = NewChunk();
     bands_ = true;
   } catch (const std::exception&) {
     // No thread to be had (a limit on the process's memory or threads): those started end
@@ -187,7 +188,7 @@ void Painter::Lines(const double* xy, std::size_t n, double width, std::uint32_t
     if (rows.data != nullptr) StrokeThin(rows, xy, n, width, rgb);
     return;
   }
-  if (!open_) open_ = std::make_unique<Chunk>();
+  if (!open_) open_ = NewChunk();
   Chunk& c = *open_;
   Op op{};
   op.kind = kLines;
@@ -202,7 +203,7 @@ void Painter::Lines(const double* xy, std::size_t n, double width, std::uint32_t
 void Painter::Glyphs(const std::vector<PlacedGlyph>& glyphs, std::uint32_t rgb, double y0,
                      double y1, std::size_t made) {
   if (glyphs.empty()) return;
-  if (!open_) open_ = std::make_unique<Chunk>();
+  if (!open_) open_ = NewChunk();
   Chunk& c = *open_;
   Op op{};
   op.kind = kGlyphs;
@@ -216,7 +217,7 @@ void Painter::Glyphs(const std::vector<PlacedGlyph>& glyphs, std::uint32_t rgb, 
 }
 
 void Painter::Record(int kind, double y0, double y1, const char* utf8) {
-  if (!open_) open_ = std::make_unique<Chunk>();  // where making the next one ran out of memory
+  if (!open_) open_ = NewChunk();  // where making the next one ran out of memory
   Chunk& c = *open_;
   Op op{};
   op.kind = kind;
@@ -270,9 +271,34 @@ void Painter::Record(int kind, double y0, double y1, const char* utf8) {
     Submit();
 }
 
+// Chunks painted by every band are used again, with the memory they have: a new one would be
+// new pages, each a fault to the system.
+std::unique_ptr<Painter::Chunk> Painter::NewChunk() {
+  {
+    std::lock_guard<std::mutex> lock(spare_mutex_);
+    if (!spare_.empty()) {
+      std::unique_ptr<Chunk> c = std::move(spare_.back());
+      spare_.pop_back();
+      return c;
+    }
+  }
+  auto c = std::make_unique<Chunk>();
+  c->ops.reserve(kChunkOps);
+  return c;
+}
+
+void Painter::Recycle(const Chunk* done) {
+  std::unique_ptr<Chunk> c(const_cast<Chunk*>(done));
+  c->ops.clear(), c->path.clear(), c->dash.clear(), c->text.clear(), c->points.clear();
+  c->glyphs.clear();  // the masks they hold go now
+  c->made = 0;
+  std::lock_guard<std::mutex> lock(spare_mutex_);
+  if (spare_.size() < std::size_t(kQueued)) spare_.push_back(std::move(c));
+}
+
 void Painter::Submit() {
   if (!open_ || open_->ops.empty()) return;
-  std::shared_ptr<const Chunk> chunk(std::move(open_));
+  std::shared_ptr<const Chunk> chunk(open_.release(), [this](const Chunk* c) { Recycle(c); });
   std::unique_lock<std::mutex> lock(mutex_);
   taken_.wait(lock, [&] { return submitted_ - first_ < kQueued; });
   queue_.push_back(std::move(chunk));

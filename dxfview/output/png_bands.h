@@ -60,6 +60,8 @@ class Painter {
   struct Chunk;
   void Record(int kind, double y0, double y1, const char* utf8);
   void Submit();
+  std::unique_ptr<Chunk> NewChunk();
+  void Recycle(const Chunk* done);
   void Band(int index, int y0, int y1);
 
   cairo_t* cr_;
@@ -81,6 +83,8 @@ class Painter {
   bool finished_ = false;
   bool bands_ = false;  // the threads paint (until Finish)
   std::vector<std::thread> threads_;
+  std::mutex spare_mutex_;
+  std::vector<std::unique_ptr<Chunk>> spare_;  // painted, to be filled again
 };
 
 }  // namespace dxfview

@@ -8,9 +8,11 @@
 namespace dxfview {
 namespace {
 
-// What the masks kept take at most; past it they are all let go (a chunk that holds one keeps
-// it until it is painted) and made again as they are needed.
-constexpr std::size_t kMostBytes = std::size_t(8) << 20;
+// What the masks and the layouts kept take at most; past it they are all let go (a chunk that
+// holds a mask keeps it until it is painted) and made again as they are needed. Layouts hold
+// masks: they go with them.
+constexpr std::size_t kMostBytes = std::size_t(4) << 20;
+constexpr std::size_t kMostLayoutBytes = std::size_t(8) << 20;
 constexpr int kMostSide = 1024;  // pixels of a mask's side
 
 // As cairo rounds a glyph's position to a pixel.
@@ -80,36 +82,82 @@ std::shared_ptr<const GlyphMask> GlyphMasks::Make(cairo_scaled_font_t* font, uns
   return mask;
 }
 
-bool GlyphMasks::Place(cairo_t* cr, const char* utf8, std::vector<PlacedGlyph>* out) {
+std::size_t GlyphMasks::LineHash::operator()(const LineKey& k) const {
+  std::size_t h = std::hash<std::string>()(k.text);
+  for (double v : {k.xx, k.yx, k.xy, k.yy}) h = h * 1000003u ^ std::hash<double>()(v);
+  return h;
+}
+
+std::shared_ptr<const GlyphMask> GlyphMasks::Mask(cairo_scaled_font_t* font, const double* scale,
+                                                  unsigned long index) {
+  const Key key{scale[0], scale[1], scale[2], scale[3], index};
+  auto found = masks_.find(key);
+  if (found != masks_.end()) return found->second;
+  if (bytes_ > kMostBytes) {
+    masks_.clear(), layouts_.clear();
+    bytes_ = layout_bytes_ = 0;
+  }
+  auto mask = Make(font, index);
+  const std::size_t bytes = mask->cover.size() + sizeof(GlyphMask) + 64;
+  bytes_ += bytes, made_ += bytes;
+  masks_.emplace(key, mask);
+  return mask;
+}
+
+const Layout* GlyphMasks::Find(const std::string& text, const double* scale) {
+  probe_.text = text;
+  probe_.xx = scale[0], probe_.yx = scale[1], probe_.xy = scale[2], probe_.yy = scale[3];
+  auto found = layouts_.find(probe_);
+  return found == layouts_.end() ? nullptr : &found->second;
+}
+
+const Layout* GlyphMasks::Lay(cairo_t* cr, const std::string& text, const double* scale,
+                              const char* utf8) {
+  Layout layout;
   cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
-  if (cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) return false;
-  double x, y;
-  cairo_get_current_point(cr, &x, &y);
   cairo_glyph_t* glyphs = nullptr;
   int n = 0;
-  if (cairo_scaled_font_text_to_glyphs(font, x, y, utf8, -1, &glyphs, &n, nullptr, nullptr,
-                                       nullptr) != CAIRO_STATUS_SUCCESS)
-    return false;
-  cairo_matrix_t scale;
-  cairo_scaled_font_get_scale_matrix(font, &scale);
-  for (int i = 0; i < n; ++i) {
-    const Key key{scale.xx, scale.yx, scale.xy, scale.yy, glyphs[i].index};
-    auto found = masks_.find(key);
-    if (found == masks_.end()) {
-      if (bytes_ > kMostBytes) masks_.clear(), bytes_ = 0;
-      auto mask = Make(font, glyphs[i].index);
-      const std::size_t bytes = mask->cover.size() + sizeof(GlyphMask) + 64;
-      bytes_ += bytes, made_ += bytes;
-      found = masks_.emplace(key, std::move(mask)).first;
+  if (utf8 != nullptr && cairo_scaled_font_status(font) == CAIRO_STATUS_SUCCESS &&
+      cairo_scaled_font_text_to_glyphs(font, 0, 0, utf8, -1, &glyphs, &n, nullptr, nullptr,
+                                       nullptr) == CAIRO_STATUS_SUCCESS) {
+    cairo_text_extents_t e;
+    cairo_scaled_font_glyph_extents(font, glyphs, n, &e);
+    layout.shown = true;
+    layout.advance = e.x_advance;
+    for (int i = 0; i < n; ++i) {
+      cairo_text_extents_t one;  // the glyph's own advance, which cairo adds to its position
+      cairo_glyph_t alone = {glyphs[i].index, 0, 0};
+      cairo_scaled_font_glyph_extents(font, &alone, 1, &one);
+      auto mask = Mask(font, scale, glyphs[i].index);
+      if (mask->cover.empty()) mask.reset();
+      layout.glyphs.push_back({std::move(mask), one.x_advance, one.y_advance});
     }
-    if (found->second->cover.empty()) continue;
-    double gx = glyphs[i].x, gy = glyphs[i].y;
-    cairo_user_to_device(cr, &gx, &gy);
-    if (!(std::fabs(gx) < 1e9) || !(std::fabs(gy) < 1e9)) continue;
-    out->push_back({found->second, Round(gx) + found->second->dx, Round(gy) + found->second->dy});
+    cairo_glyph_free(glyphs);
   }
-  cairo_glyph_free(glyphs);
-  return true;
+  if (layout_bytes_ > kMostLayoutBytes) layouts_.clear(), layout_bytes_ = 0;
+  layout_bytes_ += text.size() + layout.glyphs.size() * sizeof(LaidGlyph) + 128;
+  auto at = layouts_.emplace(LineKey{text, scale[0], scale[1], scale[2], scale[3]},
+                             std::move(layout));
+  return &at.first->second;
+}
+
+void Place(const Layout& layout, const cairo_matrix_t& m, double x, double y,
+           std::vector<PlacedGlyph>* out) {
+  // The current point as cairo holds it, in pixels to a 256th of one, and gives it back.
+  cairo_matrix_transform_point(&m, &x, &y);
+  x = std::nearbyint(x * 256) / 256, y = std::nearbyint(y * 256) / 256;
+  cairo_matrix_t inverse = m;
+  if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return;
+  cairo_matrix_transform_point(&inverse, &x, &y);
+  for (const LaidGlyph& g : layout.glyphs) {
+    if (g.mask != nullptr) {
+      double gx = x, gy = y;
+      cairo_matrix_transform_point(&m, &gx, &gy);
+      if (std::fabs(gx) < 1e9 && std::fabs(gy) < 1e9)
+        out->push_back({g.mask, Round(gx) + g.mask->dx, Round(gy) + g.mask->dy});
+    }
+    x += g.ax, y += g.ay;
+  }
 }
 
 std::size_t GlyphMasks::TakeMade() {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -32,11 +33,35 @@ struct PlacedGlyph {
 // Glyphs whose em is larger than this many pixels are filled as outlines, not kept as masks.
 constexpr double kMaskEmPixels = 160;
 
+// A line of text laid out as cairo_show_text lays it: its glyphs, each with its advance to
+// the next (in the text's own units), and its whole advance. A line that shows nothing (empty,
+// not UTF-8, or one cairo cannot lay out) has shown false.
+struct LaidGlyph {
+  std::shared_ptr<const GlyphMask> mask;  // null: the glyph has no ink
+  double ax, ay;
+};
+struct Layout {
+  bool shown = false;
+  double advance = 0;
+  std::vector<LaidGlyph> glyphs;
+};
+
+// The glyphs of layout placed with its start at (x, y) in the units that m takes to pixels,
+// where cairo_show_text would place them after cairo_move_to(x, y), appended to out: by the
+// same arithmetic, since a glyph's position is rounded to a pixel and halves are common.
+void Place(const Layout& layout, const cairo_matrix_t& m, double x, double y,
+           std::vector<PlacedGlyph>* out);
+
+// Lines laid out once for each size and turn, and their glyphs' masks made once, both within
+// a few MB: past that they are let go and made again as they are needed.
 class GlyphMasks {
  public:
-  // The glyphs of utf8 shown by cr at its current point, as cairo_show_text would show them,
-  // appended to out; false where cairo cannot lay the text out.
-  bool Place(cairo_t* cr, const char* utf8, std::vector<PlacedGlyph>* out);
+  // The layout of text (a key: the line as its record has it) under scale (the text's font
+  // matrix times its matrix to pixels: xx, yx, xy, yy), if it is kept.
+  const Layout* Find(const std::string& text, const double* scale);
+  // Lays out utf8 (text's characters) with cr, whose matrix and font size are the text's, and
+  // keeps it under text and scale; utf8 null: text shows nothing.
+  const Layout* Lay(cairo_t* cr, const std::string& text, const double* scale, const char* utf8);
   // The bytes of the masks made since last asked: those no chunk of the bands may share yet.
   std::size_t TakeMade();
 
@@ -51,10 +76,24 @@ class GlyphMasks {
   struct Hash {
     std::size_t operator()(const Key& k) const;
   };
+  struct LineKey {
+    std::string text;
+    double xx, yx, xy, yy;
+    bool operator==(const LineKey& o) const {
+      return xx == o.xx && yx == o.yx && xy == o.xy && yy == o.yy && text == o.text;
+    }
+  };
+  struct LineHash {
+    std::size_t operator()(const LineKey& k) const;
+  };
   std::shared_ptr<const GlyphMask> Make(cairo_scaled_font_t* font, unsigned long index);
+  std::shared_ptr<const GlyphMask> Mask(cairo_scaled_font_t* font, const double* scale,
+                                        unsigned long index);
 
   std::unordered_map<Key, std::shared_ptr<const GlyphMask>, Hash> masks_;
-  std::size_t bytes_ = 0, made_ = 0;
+  std::unordered_map<LineKey, Layout, LineHash> layouts_;
+  std::size_t bytes_ = 0, made_ = 0, layout_bytes_ = 0;
+  LineKey probe_;  // Find's, kept for its memory
 };
 
 // Blends mask (at x, y) in colour rgb into rows y0 to y1 of a picture w pixels wide whose row 0

@@ -30,10 +30,12 @@ inline int Floor(double v) {  // of a value well within int's range
 // step of one pixel along it covers the pixels across it (axis v) by the area of the stroke's
 // band there. u is columns and v rows when kColumns, the other way round when not. (u0, v0) to
 // (u1, v1) with u0 < u1; only steps from ua to ub and pixels across from va to vb (exclusive)
-// are painted.
+// are painted. An end that is a polyline's own is cut square across the step it falls in; one
+// joined to the next segment (join0, join1) owns that step whole if its middle is on this
+// side, so that a polyline's pieces share it without inking it twice.
 template <bool kColumns>
 void Along(const Rows& rows, double u0, double v0, double u1, double v1, double half, int ua,
-           int ub, int va, int vb, const Ink& ink) {
+           int ub, int va, int vb, bool join0, bool join1, const Ink& ink) {
   const double slope = (v1 - v0) / (u1 - u0);
   const double across = half * std::sqrt(1 + slope * slope);  // the band's half, across u
   double a = std::max(u0, double(ua)), b = std::min(u1, double(ub));
@@ -50,7 +52,15 @@ void Along(const Rows& rows, double u0, double v0, double u1, double v1, double 
   const int first = Floor(a), last = int(std::ceil(b)) - 1;
   const double lowest = va - 1.0, highest = vb + 1.0;
   for (int i = first; i <= last; ++i) {
-    const double l = std::max(u0, double(i)), r = std::min(u1, double(i + 1));
+    double l = i, r = i + 1.0;
+    if (u0 > l) {
+      if (!join0) l = u0;
+      else if (i + 0.5 < u0) continue;
+    }
+    if (u1 < r) {
+      if (!join1) r = u1;
+      else if (i + 0.5 >= u1) continue;
+    }
     const double along = r - l;
     const double mid = v0 + ((l + r) * 0.5 - u0) * slope;
     if (!(along > 0) || !(mid > lowest - across && mid < highest + across)) continue;
@@ -79,16 +89,16 @@ void Along(const Rows& rows, double u0, double v0, double u1, double v1, double 
 }
 
 void Segment(const Rows& rows, double x0, double y0, double x1, double y1, double half,
-             const Ink& ink) {
+             bool join0, bool join1, const Ink& ink) {
   const double dx = x1 - x0, dy = y1 - y0;
   if (!std::isfinite(dx) || !std::isfinite(dy)) return;
   if (std::fabs(dx) >= std::fabs(dy)) {
     if (dx == 0) return;  // no length: a flat end draws nothing
-    if (dx < 0) std::swap(x0, x1), std::swap(y0, y1);
-    Along<true>(rows, x0, y0, x1, y1, half, 0, rows.w, rows.y0, rows.y1, ink);
+    if (dx < 0) std::swap(x0, x1), std::swap(y0, y1), std::swap(join0, join1);
+    Along<true>(rows, x0, y0, x1, y1, half, 0, rows.w, rows.y0, rows.y1, join0, join1, ink);
   } else {
-    if (dy < 0) std::swap(x0, x1), std::swap(y0, y1);
-    Along<false>(rows, y0, x0, y1, x1, half, rows.y0, rows.y1, 0, rows.w, ink);
+    if (dy < 0) std::swap(x0, x1), std::swap(y0, y1), std::swap(join0, join1);
+    Along<false>(rows, y0, x0, y1, x1, half, rows.y0, rows.y1, 0, rows.w, join0, join1, ink);
   }
 }
 
@@ -102,10 +112,23 @@ void StrokeThin(const Rows& rows, const double* xy, std::size_t n, double width,
   r.y0 = std::max(r.y0, 0), r.y1 = std::min(r.y1, r.h);
   if (!(width > 0) || !(width < kThinPixels) || r.y0 >= r.y1 || r.w <= 0) return;
   const Ink ink{rgb & 0xff00ffu, rgb & 0xff00u};
-  for (std::size_t i = 1; i < n; ++i) {
-    const double* p = xy + 2 * (i - 1);
-    if (std::isnan(p[0]) || std::isnan(p[2])) continue;
-    Segment(r, p[0], p[1], p[2], p[3], width / 2, ink);
+  // Each polyline from its first point to its last: a closed one is joined where it closes.
+  for (std::size_t first = 0; first < n;) {
+    if (std::isnan(xy[2 * first])) {
+      ++first;
+      continue;
+    }
+    std::size_t last = first;
+    while (last + 1 < n && !std::isnan(xy[2 * (last + 1)])) ++last;
+    const double* a = xy + 2 * first;
+    const double* b = xy + 2 * last;
+    const bool closed = last > first + 1 && a[0] == b[0] && a[1] == b[1];
+    for (std::size_t i = first; i < last; ++i) {
+      const double* p = xy + 2 * i;
+      Segment(r, p[0], p[1], p[2], p[3], width / 2, closed || i > first, closed || i + 1 < last,
+              ink);
+    }
+    first = last + 1;
   }
 }
 

@@ -285,9 +285,7 @@ class CairoBackend : public Backend {
   }
   void Text(const TextRun& t, const Paint& p) override {
     if (!Begin() || !(t.size > 0) || !std::isfinite(t.size)) return;
-    cairo_save(cr_);
-    cairo_matrix_t m;
-    cairo_get_matrix(cr_, &m);
+    cairo_matrix_t m = stack_.back().m;  // as cairo has it
     cairo_matrix_translate(&m, t.x, t.y);
     cairo_matrix_rotate(&m, t.deg * kPi / 180);
     cairo_matrix_scale(&m, t.sx, -t.sy);
@@ -304,61 +302,90 @@ class CairoBackend : public Backend {
     cairo_matrix_multiply(&font, &font, &m);
     if (Stretch(font) > kMaxEmPixels) {
       ++texts_left_out_;
-    } else if (Usable(font) && SetMatrix(cr_, m)) {
-      double box[4];
-      TextPixels(t, box);
-      batches_.Clear(box[0], box[1], box[2], box[3]);
-      const Rgb c = Resolve(p);
-      // A text a pixel or two high is a smudge however its glyphs are drawn: it is drawn as a
-      // faint bar where its capitals would be (greeked, as CAD viewers do), which costs none
-      // of the font machinery a size and a slant of their own would (a scaled font each).
-      // So is a text squashed more than kMaxSquash to one, which a picture stretched to a
-      // window of another shape makes: FreeType fails on such a glyph turned at a large size.
-      const double det = std::fabs(font.xx * font.yy - font.yx * font.xy);
-      if (std::sqrt(det) < kGreekPixels || Stretch(font) * Stretch(font) > kMaxSquash * det) {
-        cairo_set_source_rgba(cr_, c.r, c.g, c.b, kGreekInk);
-        for (std::size_t i = 0; i < t.lines->size(); ++i) {
-          const double w = LineWidth((*t.lines)[i]) * t.size;
-          const double x = x0 - (t.anchor == 1 ? w / 2 : t.anchor == 2 ? w : 0);
-          const double base = first + t.step * double(i), cap = kCapHeight * t.size;
-          cairo_rectangle(cr_, x, base - cap, w, cap);
-        }
-        painter_->Fill();
-        cairo_restore(cr_);
-        return;
-      }
-      cairo_set_font_size(cr_, t.size);
-      cairo_set_source_rgb(cr_, c.r, c.g, c.b);
+      return;
+    }
+    if (!Usable(font) || !Usable(m)) return;
+    double box[4];
+    TextPixels(t, m, box);
+    batches_.Clear(box[0], box[1], box[2], box[3]);
+    const Rgb c = Resolve(p);
+    // A text a pixel or two high is a smudge however its glyphs are drawn: it is drawn as a
+    // faint bar where its capitals would be (greeked, as CAD viewers do), which costs none
+    // of the font machinery a size and a slant of their own would (a scaled font each).
+    // So is a text squashed more than kMaxSquash to one, which a picture stretched to a
+    // window of another shape makes: FreeType fails on such a glyph turned at a large size.
+    const double det = std::fabs(font.xx * font.yy - font.yx * font.xy);
+    const bool greeked =
+        std::sqrt(det) < kGreekPixels || Stretch(font) * Stretch(font) > kMaxSquash * det;
+    if (!greeked && painter_->bands() && Stretch(font) <= kMaskEmPixels) {
+      Masked(t, m, x0, first, c, box);
+      return;
+    }
+    cairo_save(cr_);
+    cairo_set_matrix(cr_, &m);
+    if (greeked) {
+      cairo_set_source_rgba(cr_, c.r, c.g, c.b, kGreekInk);
       for (std::size_t i = 0; i < t.lines->size(); ++i) {
-        const std::string line = Unescape((*t.lines)[i]);
-        if (line.empty() || !Utf8(line)) continue;
-        double x = x0;
-        if (t.anchor != 0) {
-          cairo_text_extents_t ext;
-          cairo_text_extents(cr_, line.c_str(), &ext);
-          x -= t.anchor == 1 ? ext.x_advance / 2 : ext.x_advance;
-        }
-        cairo_move_to(cr_, x, first + t.step * double(i));
-        if (!painter_->bands()) {
-          painter_->ShowText(line.c_str(), box[1], box[3]);
-        } else if (Stretch(font) > kMaskEmPixels) {
-          // A glyph this large is an outline filled, as cairo would fill it.
-          cairo_text_path(cr_, line.c_str());
-          painter_->Fill();
-        } else {
-          placed_.clear();
-          if (!masks_.Place(cr_, line.c_str(), &placed_)) {
-            cairo_new_path(cr_);
-            continue;
-          }
-          const auto byte = [](double v) { return std::uint32_t(std::lround(v * 255)) & 255; };
-          painter_->Glyphs(placed_, byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b), box[1], box[3],
-                           masks_.TakeMade());
-        }
+        const double w = LineWidth((*t.lines)[i]) * t.size;
+        const double x = x0 - (t.anchor == 1 ? w / 2 : t.anchor == 2 ? w : 0);
+        const double base = first + t.step * double(i), cap = kCapHeight * t.size;
+        cairo_rectangle(cr_, x, base - cap, w, cap);
+      }
+      painter_->Fill();
+      cairo_restore(cr_);
+      return;
+    }
+    cairo_set_font_size(cr_, t.size);
+    cairo_set_source_rgb(cr_, c.r, c.g, c.b);
+    for (std::size_t i = 0; i < t.lines->size(); ++i) {
+      const std::string line = Unescape((*t.lines)[i]);
+      if (line.empty() || !Utf8(line)) continue;
+      double x = x0;
+      if (t.anchor != 0) {
+        cairo_text_extents_t ext;
+        cairo_text_extents(cr_, line.c_str(), &ext);
+        x -= t.anchor == 1 ? ext.x_advance / 2 : ext.x_advance;
+      }
+      cairo_move_to(cr_, x, first + t.step * double(i));
+      if (!painter_->bands()) {
+        painter_->ShowText(line.c_str(), box[1], box[3]);
+      } else {
+        // A glyph this large is an outline filled, as cairo would fill it: a band shows no
+        // glyphs itself (png_glyphs.h).
+        cairo_text_path(cr_, line.c_str());
+        painter_->Fill();
       }
     }
     cairo_new_path(cr_);
     cairo_restore(cr_);
+  }
+  // The lines of t shown by the bands from glyphs laid out once (png_glyphs.h); m takes the
+  // text's units to pixels.
+  void Masked(const TextRun& t, const cairo_matrix_t& m, double x0, double first, const Rgb& c,
+              const double* box) {
+    const double scale[4] = {t.size * m.xx, t.size * m.yx, t.size * m.xy, t.size * m.yy};
+    const auto byte = [](double v) { return std::uint32_t(std::lround(v * 255)) & 255; };
+    const std::uint32_t rgb = byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
+    for (std::size_t i = 0; i < t.lines->size(); ++i) {
+      const std::string& raw = (*t.lines)[i];
+      const Layout* laid = masks_.Find(raw, scale);
+      if (laid == nullptr) {
+        const std::string line = Unescape(raw);
+        const bool shown = !line.empty() && Utf8(line);
+        cairo_save(cr_);
+        cairo_set_matrix(cr_, &m);
+        cairo_set_font_size(cr_, t.size);
+        laid = masks_.Lay(cr_, raw, scale, shown ? line.c_str() : nullptr);
+        cairo_restore(cr_);
+      }
+      if (!laid->shown) continue;
+      const double x = x0 - (t.anchor == 1   ? laid->advance / 2
+                             : t.anchor == 2 ? laid->advance
+                                             : 0);
+      placed_.clear();
+      Place(*laid, m, x, first + t.step * double(i), &placed_);
+      painter_->Glyphs(placed_, rgb, box[1], box[3], masks_.TakeMade());
+    }
   }
 
   bool KeepsBlocks() const override { return false; }
@@ -487,7 +514,13 @@ class CairoBackend : public Backend {
         int(std::fmin(std::fmax(std::ceil(std::fabs(sweep) / std::fmin(step, kPi / 2)), 1), 4096));
     const double ds = std::sin(sweep / n), dc = std::cos(sweep / n);
     double c = std::cos(t0), s = std::sin(t0);
+    const std::size_t start = points_.size();
     for (int i = 0; i <= n; ++i) {
+      if (i == n && std::fabs(sweep) >= 2 * kPi) {  // closed where it began, exactly
+        points_.push_back(points_[start]);
+        points_.push_back(points_[start + 1]);
+        break;
+      }
       if (i == n) c = std::cos(t1), s = std::sin(t1);
       points_.push_back(m.xx * c + m.xy * s + m.x0);
       points_.push_back(m.yx * c + m.yy * s + m.y0);
@@ -589,7 +622,7 @@ class CairoBackend : public Backend {
   }
   // A box around a text's lines, generous (a line's estimated width a quarter wider and an em
   // around), in pixels: the held strokes under it are painted before it.
-  void TextPixels(const TextRun& t, double* box) {
+  void TextPixels(const TextRun& t, const cairo_matrix_t& m, double* box) {
     double w = 0;
     for (const std::string& line : *t.lines) w = std::fmax(w, LineWidth(line) * t.size * 1.25);
     const double n = double(t.lines->size() > 0 ? t.lines->size() - 1 : 0);
@@ -599,7 +632,7 @@ class CairoBackend : public Backend {
     double ys[4] = {ya, ya, yb, yb};
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     for (int i = 0; i < 4; ++i) {
-      cairo_user_to_device(cr_, &xs[i], &ys[i]);
+      cairo_matrix_transform_point(&m, &xs[i], &ys[i]);
       x0 = std::fmin(x0, xs[i]), x1 = std::fmax(x1, xs[i]);
       y0 = std::fmin(y0, ys[i]), y1 = std::fmax(y1, ys[i]);
     }
