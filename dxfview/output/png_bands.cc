@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -207,7 +208,13 @@ void Painter::Glyphs(const std::vector<PlacedGlyph>& glyphs, std::uint32_t rgb, 
   Chunk& c = *open_;
   Op op{};
   op.kind = kGlyphs;
-  op.y0 = y0, op.y1 = y1;
+  // The box of their masks, which is all their ink: tighter than the text's.
+  int gx0 = INT_MAX, gy0 = INT_MAX, gx1 = INT_MIN, gy1 = INT_MIN;
+  for (const PlacedGlyph& g : glyphs) {
+    gx0 = std::min(gx0, g.x), gy0 = std::min(gy0, g.y);
+    gx1 = std::max(gx1, g.x + g.mask->w), gy1 = std::max(gy1, g.y + g.mask->h);
+  }
+  op.y0 = std::fmax(y0, gy0), op.y1 = std::fmin(y1, gy1), op.x0 = gx0, op.x1 = gx1;
   op.rgb = rgb;
   op.points = c.glyphs.size(), op.count = glyphs.size();
   c.glyphs.insert(c.glyphs.end(), glyphs.begin(), glyphs.end());

@@ -66,24 +66,14 @@ void Along(const Rows& rows, double u0, double v0, double u1, double v1, double 
     if (!(along > 0) || !(mid > lowest - across && mid < highest + across)) continue;
     const double top = mid - across, bottom = mid + across;
     const double scale = along * 256;
-    const int ja = Floor(top);
+    const int ja = std::max(Floor(top), va), jb = std::min(Floor(bottom), vb - 1);
     const std::size_t step = kColumns ? rows.stride : 1;
     std::uint32_t* p = kColumns ? rows.data + std::size_t(i) : rows.data + std::size_t(i) * rows.stride;
-    // A band under two pixels wide, across a step, covers four pixels at most: all four are
-    // blended, uncovered ones by nothing, where they are all in the picture.
-    if (ja >= va && ja + 4 <= vb) {
-      p += std::size_t(ja) * step;
-      for (int k = 0; k < 4; ++k) {
-        const double inside = std::min(bottom, double(ja + k + 1)) - std::max(top, double(ja + k));
-        Blend(p + std::size_t(k) * step, std::uint32_t(int(std::max(inside, 0.0) * scale + 0.5)), ink);
-      }
-      continue;
-    }
-    const int jb = std::min(Floor(bottom), vb - 1);
-    for (int j = std::max(ja, va); j <= jb; ++j) {
+    p += std::size_t(ja) * step;
+    // Two or three pixels across for a stroke under two pixels wide.
+    for (int j = ja; j <= jb; ++j, p += step) {
       const double inside = std::min(bottom, double(j + 1)) - std::max(top, double(j));
-      const int cover = int(inside * scale + 0.5);
-      if (cover > 0) Blend(p + std::size_t(j) * step, std::uint32_t(std::min(cover, 256)), ink);
+      Blend(p, std::uint32_t(std::min(int(inside * scale + 0.5), 256)), ink);
     }
   }
 }

@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -852,7 +853,8 @@ PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box&
     else if (painted != CAIRO_STATUS_SUCCESS)
       result.error = std::string("drawing failed: ") + cairo_status_to_string(painted);
     else if (std::string why; !WritePng(out, cairo_image_surface_get_data(surface), w, h,
-                                        cairo_image_surface_get_stride(surface), &why))
+                                        cairo_image_surface_get_stride(surface), &why,
+                                        std::max(PaintingThreads(h), 1)))
       result.error = "cannot write the picture (" + why + ")";
   }
   cairo_destroy(cr);
