@@ -82,10 +82,21 @@ std::shared_ptr<const GlyphMask> GlyphMasks::Make(cairo_scaled_font_t* font, uns
   return mask;
 }
 
-std::size_t GlyphMasks::LineHash::operator()(const LineKey& k) const {
-  std::size_t h = std::hash<std::string>()(k.text);
-  for (double v : {k.xx, k.yx, k.xy, k.yy}) h = h * 1000003u ^ std::hash<double>()(v);
+std::uint64_t GlyphMasks::HashOf(const std::string& text, const double* scale) {
+  std::uint64_t h = std::hash<std::string>()(text);
+  for (int i = 0; i < 4; ++i) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &scale[i], sizeof bits);
+    h = (h ^ bits) * 0x9e3779b97f4a7c15u;
+    h ^= h >> 29;
+  }
   return h;
+}
+
+void GlyphMasks::Forget() {
+  lines_.clear();
+  std::fill(slots_.begin(), slots_.end(), 0);
+  layout_bytes_ = 0;
 }
 
 std::shared_ptr<const GlyphMask> GlyphMasks::Mask(cairo_scaled_font_t* font, const double* scale,
@@ -94,8 +105,8 @@ std::shared_ptr<const GlyphMask> GlyphMasks::Mask(cairo_scaled_font_t* font, con
   auto found = masks_.find(key);
   if (found != masks_.end()) return found->second;
   if (bytes_ > kMostBytes) {
-    masks_.clear(), layouts_.clear();
-    bytes_ = layout_bytes_ = 0;
+    masks_.clear(), Forget();
+    bytes_ = 0;
   }
   auto mask = Make(font, index);
   const std::size_t bytes = mask->cover.size() + sizeof(GlyphMask) + 64;
@@ -105,10 +116,19 @@ std::shared_ptr<const GlyphMask> GlyphMasks::Mask(cairo_scaled_font_t* font, con
 }
 
 const Layout* GlyphMasks::Find(const std::string& text, const double* scale) {
-  probe_.text = text;
-  probe_.xx = scale[0], probe_.yx = scale[1], probe_.xy = scale[2], probe_.yy = scale[3];
-  auto found = layouts_.find(probe_);
-  return found == layouts_.end() ? nullptr : &found->second;
+  if (slots_.empty()) return nullptr;
+  const std::uint64_t h = HashOf(text, scale);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = std::size_t(h) & mask;; i = (i + 1) & mask) {
+    const std::uint64_t slot = slots_[i];
+    if (slot == 0) return nullptr;
+    if ((slot >> 32) != (h >> 32)) continue;
+    Line& line = lines_[std::size_t(slot & 0xffffffffu) - 1];
+    const LineKey& k = line.key;
+    if (k.xx == scale[0] && k.yx == scale[1] && k.xy == scale[2] && k.yy == scale[3] &&
+        k.text == text)
+      return &line.layout;
+  }
 }
 
 const Layout* GlyphMasks::Lay(cairo_t* cr, const std::string& text, const double* scale,
@@ -134,11 +154,23 @@ const Layout* GlyphMasks::Lay(cairo_t* cr, const std::string& text, const double
     }
     cairo_glyph_free(glyphs);
   }
-  if (layout_bytes_ > kMostLayoutBytes) layouts_.clear(), layout_bytes_ = 0;
-  layout_bytes_ += text.size() + layout.glyphs.size() * sizeof(LaidGlyph) + 128;
-  auto at = layouts_.emplace(LineKey{text, scale[0], scale[1], scale[2], scale[3]},
-                             std::move(layout));
-  return &at.first->second;
+  if (layout_bytes_ > kMostLayoutBytes) Forget();
+  layout_bytes_ += text.size() + layout.glyphs.size() * sizeof(LaidGlyph) + sizeof(Line) + 16;
+  // Half the slots empty at most: a table twice the size, the lines placed again.
+  if (2 * (lines_.size() + 1) > slots_.size()) {
+    slots_.assign(std::max<std::size_t>(1024, 2 * slots_.size()), 0);
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      std::size_t at = std::size_t(lines_[i].hash) & (slots_.size() - 1);
+      while (slots_[at] != 0) at = (at + 1) & (slots_.size() - 1);
+      slots_[at] = (lines_[i].hash >> 32 << 32) | (i + 1);
+    }
+  }
+  const std::uint64_t h = HashOf(text, scale);
+  lines_.push_back({LineKey{text, scale[0], scale[1], scale[2], scale[3]}, h, std::move(layout)});
+  std::size_t at = std::size_t(h) & (slots_.size() - 1);
+  while (slots_[at] != 0) at = (at + 1) & (slots_.size() - 1);
+  slots_[at] = (h >> 32 << 32) | lines_.size();
+  return &lines_.back().layout;
 }
 
 void Place(const Layout& layout, const cairo_matrix_t& m, double x, double y,
@@ -179,8 +211,8 @@ void BlendGlyph(std::uint32_t* data, std::size_t stride, int w, int y0, int y1,
     for (int c = c0; c < c1; ++c, ++p, ++cover) {
       if (*cover == 0) continue;
       const std::uint32_t a = *cover + (*cover >> 7), keep = 256 - a, d = *p;
-      const std::uint32_t rb = ((ink_rb * a + (d & 0xff00ffu) * keep) >> 8) & 0xff00ffu;
-      const std::uint32_t g = ((ink_g * a + (d & 0xff00u) * keep) >> 8) & 0xff00u;
+      const std::uint32_t rb = ((ink_rb * a + (d & 0xff00ffu) * keep + 0x800080u) >> 8) & 0xff00ffu;
+      const std::uint32_t g = ((ink_g * a + (d & 0xff00u) * keep + 0x8000u) >> 8) & 0xff00u;
       *p = (d & 0xff000000u) | rb | g;
     }
   }

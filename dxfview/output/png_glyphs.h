@@ -83,17 +83,24 @@ class GlyphMasks {
       return xx == o.xx && yx == o.yx && xy == o.xy && yy == o.yy && text == o.text;
     }
   };
-  struct LineHash {
-    std::size_t operator()(const LineKey& k) const;
+  struct Line {
+    LineKey key;
+    std::uint64_t hash;
+    Layout layout;
   };
+  static std::uint64_t HashOf(const std::string& text, const double* scale);
+  void Forget();
   std::shared_ptr<const GlyphMask> Make(cairo_scaled_font_t* font, unsigned long index);
   std::shared_ptr<const GlyphMask> Mask(cairo_scaled_font_t* font, const double* scale,
                                         unsigned long index);
 
   std::unordered_map<Key, std::shared_ptr<const GlyphMask>, Hash> masks_;
-  std::unordered_map<LineKey, Layout, LineHash> layouts_;
+  // The lines, found by open addressing: every text is looked for, on the walking thread, in a
+  // table far larger than a cache, so a look costs what it reads. A slot is empty (0) or holds
+  // the top half of a line's hash and 1 + its index in lines_.
+  std::vector<Line> lines_;
+  std::vector<std::uint64_t> slots_;
   std::size_t bytes_ = 0, made_ = 0, layout_bytes_ = 0;
-  LineKey probe_;  // Find's, kept for its memory
 };
 
 // Blends mask (at x, y) in colour rgb into rows y0 to y1 of a picture w pixels wide whose row 0

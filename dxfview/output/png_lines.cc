@@ -16,8 +16,8 @@ struct Ink {
 // blended at once, green apart.
 inline void Blend(std::uint32_t* p, std::uint32_t a, const Ink& ink) {
   const std::uint32_t d = *p, keep = 256 - a;
-  const std::uint32_t rb = ((ink.rb * a + (d & 0xff00ffu) * keep) >> 8) & 0xff00ffu;
-  const std::uint32_t g = ((ink.g * a + (d & 0xff00u) * keep) >> 8) & 0xff00u;
+  const std::uint32_t rb = ((ink.rb * a + (d & 0xff00ffu) * keep + 0x800080u) >> 8) & 0xff00ffu;
+  const std::uint32_t g = ((ink.g * a + (d & 0xff00u) * keep + 0x8000u) >> 8) & 0xff00u;
   *p = (d & 0xff000000u) | rb | g;
 }
 

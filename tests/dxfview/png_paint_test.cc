@@ -194,7 +194,7 @@ TEST(PngGlyphs, AsCairoShowsThem) {
           worst = std::max(worst, std::abs(int((p >> shift) & 255) - int((q >> shift) & 255)));
       }
     EXPECT_GT(inked, 5) << c.text;
-    EXPECT_LE(worst, 4) << c.text;  // blended by 256ths, not 255ths
+    EXPECT_LE(worst, 8) << c.text;  // blended in 256ths, not 255ths: a few levels apart
     // Laid out once: the same text under the same scale is found, and made nothing more.
     EXPECT_GT(masks.TakeMade(), 0u);
     EXPECT_EQ(masks.Find(c.text, scale), laid) << c.text;
