@@ -60,8 +60,8 @@ void Reaching(const cairo_path_t& path, double reach, int y0, int y1,
 constexpr std::size_t kAhead = 4;
 constexpr double kMostFetched = 4096;  // pixels of a stroke's box: a longer one is not
 
-void Fetch(std::uint32_t* data, std::size_t stride, int w, int y0, int y1, double ax0,
-           double ay0, double ax1, double ay1) {
+void Fetch(std::uint32_t* data, std::size_t stride, int w, int y0, int y1, double ax0, double ay0,
+           double ax1, double ay1) {
   const double rows = std::fmin(ay1, y1) - std::fmax(ay0, y0);
   const double columns = std::fmin(ax1, w) - std::fmax(ax0, 0);
   if (!(rows > 0) || !(columns > 0) || rows * columns > kMostFetched) return;
@@ -101,8 +101,8 @@ struct Painter::Op {
   std::size_t dash, dashes;     // in Chunk::dash
   double dash_offset;
   cairo_matrix_t font;
-  double x, y;              // a text's start, in user space
-  std::size_t text, bytes;  // in Chunk::text
+  double x, y;                // a text's start, in user space
+  std::size_t text, bytes;    // in Chunk::text
   std::size_t points, count;  // thin lines' in Chunk::points
   double x0, x1;              // the columns they reach
   std::uint32_t rgb;
@@ -177,8 +177,8 @@ void Painter::ShowText(const char* utf8, double y0, double y1) {
   Record(kText, y0, y1, utf8);
 }
 
-void Painter::Lines(const double* xy, std::size_t n, double width, std::uint32_t rgb,
-                    double x0, double y0, double x1, double y1) {
+void Painter::Lines(const double* xy, std::size_t n, double width, std::uint32_t rgb, double x0,
+                    double y0, double x1, double y1) {
   if (!bands_) {
     const Rows rows{reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface_)),
                     std::size_t(cairo_image_surface_get_stride(surface_)) / 4,
@@ -367,13 +367,13 @@ void Painter::Band(int index, int y0, int y1) {
       const Op& op = chunk->ops[k];
       if (k + kAhead < count && chunk->ops[k + kAhead].kind == kLines) {
         const Op& next = chunk->ops[k + kAhead];
-        Fetch(reinterpret_cast<std::uint32_t*>(data), std::size_t(stride) / 4, w_, y0, y1,
-              next.x0, next.y0, next.x1, next.y1);
+        Fetch(reinterpret_cast<std::uint32_t*>(data), std::size_t(stride) / 4, w_, y0, y1, next.x0,
+              next.y0, next.x1, next.y1);
       }
       if (failed || op.y1 < y0 || op.y0 >= y1) continue;
       if (op.kind == kLines) {
-        const Rows rows{reinterpret_cast<std::uint32_t*>(data), std::size_t(stride) / 4, w_, h_,
-                        y0, y1};
+        const Rows rows{
+            reinterpret_cast<std::uint32_t*>(data), std::size_t(stride) / 4, w_, h_, y0, y1};
         StrokeThin(rows, chunk->points.data() + op.points, op.count, op.width, op.rgb);
         continue;
       }

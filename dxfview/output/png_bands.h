@@ -44,8 +44,8 @@ class Painter {
   void ShowText(const char* utf8, double y0, double y1);
   // Strokes the polylines of xy (n points in pixels, png_lines.h's StrokeThin), which reach
   // no further than the box x0, y0 to x1, y1.
-  void Lines(const double* xy, std::size_t n, double width, std::uint32_t rgb, double x0,
-             double y0, double x1, double y1);
+  void Lines(const double* xy, std::size_t n, double width, std::uint32_t rgb, double x0, double y0,
+             double x1, double y1);
   // Blends the glyphs (png_glyphs.h) in colour rgb; rows y0 to y1 hold all of their ink.
   // made is the bytes of masks among them that no earlier painting has.
   void Glyphs(const std::vector<PlacedGlyph>& glyphs, std::uint32_t rgb, double y0, double y1,

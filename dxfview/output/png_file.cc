@@ -135,10 +135,9 @@ bool WritePng(FILE* out, const unsigned char* rows, int w, int h, int stride, st
       adler = adler32_combine(adler, piece.adler, z_off_t(piece.bytes));
     }
   }
-  const unsigned char end[4] = {static_cast<unsigned char>(adler >> 24),
-                                static_cast<unsigned char>(adler >> 16),
-                                static_cast<unsigned char>(adler >> 8),
-                                static_cast<unsigned char>(adler)};
+  const unsigned char end[4] = {
+      static_cast<unsigned char>(adler >> 24), static_cast<unsigned char>(adler >> 16),
+      static_cast<unsigned char>(adler >> 8), static_cast<unsigned char>(adler)};
   png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), end, 4);
   png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
   png_write_flush(png);

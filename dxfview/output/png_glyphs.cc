@@ -16,7 +16,9 @@ constexpr std::size_t kMostLayoutBytes = std::size_t(8) << 20;
 constexpr int kMostSide = 1024;  // pixels of a mask's side
 
 // As cairo rounds a glyph's position to a pixel.
-int Round(double v) { return int(std::floor(v + 0.5)); }
+int Round(double v) {
+  return int(std::floor(v + 0.5));
+}
 
 }  // namespace
 
@@ -41,7 +43,7 @@ std::shared_ptr<const GlyphMask> GlyphMasks::Make(cairo_scaled_font_t* font, uns
   }
   auto mask = std::make_shared<GlyphMask>();
   if (!(x1 - x0 < kMostSide) || !(y1 - y0 < kMostSide)) return mask;  // not finite, or huge
-  if (!(x1 > x0) || !(y1 > y0)) return mask;                           // no ink: a space
+  if (!(x1 > x0) || !(y1 > y0)) return mask;                          // no ink: a space
   // Two pixels to spare each way: cairo's glyph image is its ink box rounded out.
   const int left = int(std::floor(x0)) - 2, top = int(std::floor(y0)) - 2;
   mask->w = int(std::ceil(x1)) + 2 - left, mask->h = int(std::ceil(y1)) + 2 - top;

@@ -54,12 +54,16 @@ void Along(const Rows& rows, double u0, double v0, double u1, double v1, double 
   for (int i = first; i <= last; ++i) {
     double l = i, r = i + 1.0;
     if (u0 > l) {
-      if (!join0) l = u0;
-      else if (i + 0.5 < u0) continue;
+      if (!join0)
+        l = u0;
+      else if (i + 0.5 < u0)
+        continue;
     }
     if (u1 < r) {
-      if (!join1) r = u1;
-      else if (i + 0.5 >= u1) continue;
+      if (!join1)
+        r = u1;
+      else if (i + 0.5 >= u1)
+        continue;
     }
     const double along = r - l;
     const double mid = v0 + ((l + r) * 0.5 - u0) * slope;
@@ -68,7 +72,8 @@ void Along(const Rows& rows, double u0, double v0, double u1, double v1, double 
     const double scale = along * 256;
     const int ja = std::max(Floor(top), va), jb = std::min(Floor(bottom), vb - 1);
     const std::size_t step = kColumns ? rows.stride : 1;
-    std::uint32_t* p = kColumns ? rows.data + std::size_t(i) : rows.data + std::size_t(i) * rows.stride;
+    std::uint32_t* p =
+        kColumns ? rows.data + std::size_t(i) : rows.data + std::size_t(i) * rows.stride;
     p += std::size_t(ja) * step;
     // Two or three pixels across for a stroke under two pixels wide.
     for (int j = ja; j <= jb; ++j, p += step) {
@@ -78,8 +83,8 @@ void Along(const Rows& rows, double u0, double v0, double u1, double v1, double 
   }
 }
 
-void Segment(const Rows& rows, double x0, double y0, double x1, double y1, double half,
-             bool join0, bool join1, const Ink& ink) {
+void Segment(const Rows& rows, double x0, double y0, double x1, double y1, double half, bool join0,
+             bool join1, const Ink& ink) {
   const double dx = x1 - x0, dy = y1 - y0;
   if (!std::isfinite(dx) || !std::isfinite(dy)) return;
   if (std::fabs(dx) >= std::fabs(dy)) {
@@ -94,7 +99,9 @@ void Segment(const Rows& rows, double x0, double y0, double x1, double y1, doubl
 
 }  // namespace
 
-double PolylineBreak() { return std::numeric_limits<double>::quiet_NaN(); }
+double PolylineBreak() {
+  return std::numeric_limits<double>::quiet_NaN();
+}
 
 void StrokeThin(const Rows& rows, const double* xy, std::size_t n, double width,
                 std::uint32_t rgb) {

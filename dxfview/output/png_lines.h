@@ -26,8 +26,7 @@ struct Rows {
 // next polyline) width pixels wide (under kThinPixels) with flat ends, in colour rgb. A pixel's
 // value depends on the strokes alone, not on the rows painted: bands of a picture painted apart
 // make the picture painted whole. Points that are not finite draw nothing.
-void StrokeThin(const Rows& rows, const double* xy, std::size_t n, double width,
-                std::uint32_t rgb);
+void StrokeThin(const Rows& rows, const double* xy, std::size_t n, double width, std::uint32_t rgb);
 
 // The mark that starts the next polyline in StrokeThin's points.
 double PolylineBreak();

@@ -32,7 +32,7 @@ struct Rgb {
 };
 
 int Hex(char c) {
-  return c >= '0' && c <= '9' ? c - '0'
+  return c >= '0' && c <= '9'   ? c - '0'
          : c >= 'a' && c <= 'f' ? c - 'a' + 10
          : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                 : -1;
@@ -380,9 +380,7 @@ class CairoBackend : public Backend {
         cairo_restore(cr_);
       }
       if (!laid->shown) continue;
-      const double x = x0 - (t.anchor == 1   ? laid->advance / 2
-                             : t.anchor == 2 ? laid->advance
-                                             : 0);
+      const double x = x0 - (t.anchor == 1 ? laid->advance / 2 : t.anchor == 2 ? laid->advance : 0);
       placed_.clear();
       Place(*laid, m, x, first + t.step * double(i), &placed_);
       painter_->Glyphs(placed_, rgb, box[1], box[3], masks_.TakeMade());
@@ -497,8 +495,8 @@ class CairoBackend : public Backend {
   // An elliptic arc in points (counter-clockwise when t1 > t0) close to the curve within cairo's
   // tolerance; one that cairo would not draw (EllipseArc) adds none.
   void ThinArc(double cx, double cy, double rx, double ry, double deg, double t0, double t1) {
-    if (!(rx > 0) || !(ry > 0) || !std::isfinite(rx) || !std::isfinite(ry) ||
-        !std::isfinite(t0) || !std::isfinite(t1))
+    if (!(rx > 0) || !(ry > 0) || !std::isfinite(rx) || !std::isfinite(ry) || !std::isfinite(t0) ||
+        !std::isfinite(t1))
       return;
     cairo_matrix_t m = stack_.back().m;
     cairo_matrix_translate(&m, cx, cy);

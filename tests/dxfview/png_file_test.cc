@@ -57,8 +57,8 @@ TEST(PngFile, AFullDiskFails) {
     FILE* f = std::fopen("/dev/full", "wb");
     if (f == nullptr) GTEST_SKIP() << "no /dev/full";
     std::string why;
-    EXPECT_FALSE(WritePng(f, reinterpret_cast<const unsigned char*>(pixels.data()), 500, 500,
-                          2000, &why, threads));
+    EXPECT_FALSE(WritePng(f, reinterpret_cast<const unsigned char*>(pixels.data()), 500, 500, 2000,
+                          &why, threads));
     EXPECT_NE(why, "");
     std::fclose(f);
   }

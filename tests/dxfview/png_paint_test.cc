@@ -55,13 +55,13 @@ TEST(PngLines, InkIsTheStrokesArea) {
   struct Case {
     double x0, y0, x1, y1, width;
   } cases[] = {
-      {10.5, 20.5, 90.5, 20.5, 1.5},    // along a row's middle
-      {10.25, 20, 90.75, 20, 1},        // on a row's edge, ends mid-pixel
-      {30.5, 5.2, 30.5, 95.7, 1.5},     // down a column
-      {10, 10, 90, 90, 1.2},            // diagonal
-      {12.3, 80.1, 88.8, 61.4, 1.9},    // shallow
-      {47.7, 3.3, 52.1, 96.6, 0.2},     // steep and faint
-      {90, 12, 10, 33, 0.75},           // given right to left
+      {10.5, 20.5, 90.5, 20.5, 1.5},  // along a row's middle
+      {10.25, 20, 90.75, 20, 1},      // on a row's edge, ends mid-pixel
+      {30.5, 5.2, 30.5, 95.7, 1.5},   // down a column
+      {10, 10, 90, 90, 1.2},          // diagonal
+      {12.3, 80.1, 88.8, 61.4, 1.9},  // shallow
+      {47.7, 3.3, 52.1, 96.6, 0.2},   // steep and faint
+      {90, 12, 10, 33, 0.75},         // given right to left
   };
   for (const Case& c : cases) {
     Picture p(100, 100);
@@ -104,8 +104,8 @@ TEST(PngLines, BandsPaintTheWhole) {
   }
   for (std::size_t i = 0; i < lines.size(); ++i)
     Stroke(whole.All(), lines[i], widths[i], std::uint32_t(i * 0x10305) & 0xffffff);
-  for (const std::vector<int>& cuts : {std::vector<int>{0, 75, 150}, {0, 1, 2, 37, 38, 149, 150},
-                                       {0, 50, 100, 150}}) {
+  for (const std::vector<int>& cuts :
+       {std::vector<int>{0, 75, 150}, {0, 1, 2, 37, 38, 149, 150}, {0, 50, 100, 150}}) {
     Picture bands(200, 150);
     for (std::size_t b = 0; b + 1 < cuts.size(); ++b)
       for (std::size_t i = 0; i < lines.size(); ++i)
@@ -120,10 +120,17 @@ TEST(PngLines, BandsPaintTheWhole) {
 // line across the whole picture from far outside it is drawn across it.
 TEST(PngLines, HostilePoints) {
   const double inf = INFINITY, nan = NAN, huge = 1e300;
-  const std::vector<std::vector<double>> lines = {
-      {nan, 5, 50, 5},     {inf, 5, 50, 5},       {-inf, -inf, inf, inf}, {5, nan, 5, 30},
-      {huge, 5, -huge, 6}, {1e15, 1e15, 1e15, 2}, {7, 7, 7, 7},           {-1e9, 3, -1e9 + 1, 4},
-      {5, -1e12, 6, 1e12}, {-huge, -huge, huge, huge}, {1.7e308, 0, -1.7e308, 0}};
+  const std::vector<std::vector<double>> lines = {{nan, 5, 50, 5},
+                                                  {inf, 5, 50, 5},
+                                                  {-inf, -inf, inf, inf},
+                                                  {5, nan, 5, 30},
+                                                  {huge, 5, -huge, 6},
+                                                  {1e15, 1e15, 1e15, 2},
+                                                  {7, 7, 7, 7},
+                                                  {-1e9, 3, -1e9 + 1, 4},
+                                                  {5, -1e12, 6, 1e12},
+                                                  {-huge, -huge, huge, huge},
+                                                  {1.7e308, 0, -1.7e308, 0}};
   Picture p(60, 40);
   for (const auto& l : lines) Stroke(p.Band(10, 30), l, 1.5);
   EXPECT_EQ(p.InkedOutside(0, 10, 60, 30), 0);
@@ -142,12 +149,11 @@ TEST(PngGlyphs, AsCairoShowsThem) {
     const char* text;
     double size, degrees, x, y;
   } cases[] = {
-      {"R12 TP400", 13.7, 0, 20.3, 60.6},
-      {"Qj,|g", 40, 0, 10.5, 70.25},
-      {"SW7", 9, 90, 100.4, 90.8},
-      {"\xc3\xa9t\xc3\xa9 \xe2\x82\xac", 21, 33, 30.9, 80.1},
-      {"R123", 6, 0, 50.37, 50.77}, {"TP45", 10, 90, 60.13, 80.61}, {"C7", 4, 0, 20.5, 20.5},
-      {"L99", 6, 90, 111.49, 41.51}, {"SW12", 10, 0, 3.999, 60.001},
+      {"R12 TP400", 13.7, 0, 20.3, 60.6}, {"Qj,|g", 40, 0, 10.5, 70.25},
+      {"SW7", 9, 90, 100.4, 90.8},        {"\xc3\xa9t\xc3\xa9 \xe2\x82\xac", 21, 33, 30.9, 80.1},
+      {"R123", 6, 0, 50.37, 50.77},       {"TP45", 10, 90, 60.13, 80.61},
+      {"C7", 4, 0, 20.5, 20.5},           {"L99", 6, 90, 111.49, 41.51},
+      {"SW12", 10, 0, 3.999, 60.001},
   };
   const int w = 200, h = 120;
   for (const Case& c : cases) {
@@ -156,8 +162,7 @@ TEST(PngGlyphs, AsCairoShowsThem) {
       cairo_t* cr = cairo_create(*s);
       cairo_set_source_rgb(cr, 1, 1, 1);
       cairo_paint(cr);
-      cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
-                             CAIRO_FONT_WEIGHT_NORMAL);
+      cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
       cairo_translate(cr, c.x, c.y);
       cairo_rotate(cr, -c.degrees * M_PI / 180);
       cairo_set_font_size(cr, c.size);
