@@ -14,7 +14,9 @@ constexpr std::size_t kHuge = std::size_t(2) << 20;  // a huge page of x86 and a
 
 PictureMemory::PictureMemory(int w, int h) {
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, w);
-  if (w > 0 && h > 0 && stride > 0) {
+  // A small picture (a tile of the viewer) is in a few pages anyway, and would take a whole
+  // huge page.
+  if (w > 0 && h > 0 && stride > 0 && double(stride) * h >= 4.0 * kHuge) {
     const std::size_t bytes = std::size_t(stride) * std::size_t(h);
     const std::size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
     // Aligned to a huge page, and a whole number of them, so that the system can map it so;

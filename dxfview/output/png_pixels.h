@@ -1,7 +1,7 @@
 // The memory of the PNG's picture. Its pixels are painted where a drawing's entities fall,
 // which is anywhere: in pages of 4 KB a picture of 16 MB is four thousand pages, more than a
-// core's TLB maps, so nearly every pixel painted costs a page walk. The picture is asked for in
-// huge pages where the system gives them.
+// core's TLB maps, so nearly every pixel painted costs a page walk. A picture of 8 MB or more is
+// asked for in huge pages where the system gives them.
 #ifndef DXFVIEW_PNG_PIXELS_H_
 #define DXFVIEW_PNG_PIXELS_H_
 
