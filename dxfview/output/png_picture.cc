@@ -113,6 +113,8 @@ constexpr double kMaxSquash = 64;
 constexpr std::size_t kPathSegments = 1024;
 constexpr std::size_t kRoom = std::size_t(4) << 20;  // bytes, more than such a stroke takes
 constexpr unsigned kRoomEvery = 16;
+// The points of a thin stroke painted at once, at most (png_lines.h): a piece of a path.
+constexpr std::size_t kThinPoints = 16384;
 
 // How far m stretches a distance, at most: its largest singular value.
 double Stretch(const cairo_matrix_t& m) {
@@ -527,42 +529,49 @@ class CairoBackend : public Backend {
       s = s * dc + c * ds, c = next;
     }
   }
-  // A path's segments in points, as Segments builds them in cairo.
+  // A path's segments in points, as Segments builds them in cairo, painted as they pass in
+  // pieces of at most kThinPoints points: a path of arcs each thousands of pixels across would
+  // otherwise be millions of them.
   void ThinSegments(const std::vector<Segment>& d) {
     points_.clear();
-    // Where the sub-path starts (in points_, and in drawing units), and the current point.
-    std::size_t start = 0;
-    double sx = 0, sy = 0, px = 0, py = 0;
-    bool current = false;
+    // Where the sub-path starts (in pixels, and in drawing units), and the current point.
+    double start[2] = {0, 0}, sx = 0, sy = 0, px = 0, py = 0;
+    bool current = false, started = false;
+    auto starts = [&](std::size_t at) {
+      started = at + 1 < points_.size();
+      if (started) start[0] = points_[at], start[1] = points_[at + 1];
+    };
     for (const Segment& g : d) {
       switch (g.kind) {
         case Segment::kMove:
           Break();
-          start = points_.size();
           To(g.x, g.y);
+          starts(points_.size() - 2);
           sx = px = g.x, sy = py = g.y, current = true;
           break;
         case Segment::kLine:
-          if (!current) start = points_.size(), sx = g.x, sy = g.y;
           To(g.x, g.y);
+          if (!current) starts(points_.size() - 2), sx = g.x, sy = g.y;
           px = g.x, py = g.y, current = true;
           break;
-        case Segment::kArc:
+        case Segment::kArc: {
+          const std::size_t at = points_.size();
           if (!current) {  // cairo's sub-path starts where the arc does
             Break();
-            start = points_.size();
             const double r = g.deg * kPi / 180, c = std::cos(g.t0), e = std::sin(g.t0);
             sx = g.cx + std::cos(r) * g.rx * c - std::sin(r) * g.ry * e;
             sy = g.cy + std::sin(r) * g.rx * c + std::cos(r) * g.ry * e;
           }
           ThinArc(g.cx, g.cy, g.rx, g.ry, g.deg, g.t0, g.t1);
           To(g.x, g.y);  // the exact end, as the SVG has it
+          if (!current) starts(at + 2);
           px = g.x, py = g.y, current = true;
           break;
+        }
         case Segment::kCubic: {
           if (!current) {
-            start = points_.size();
             To(g.x1, g.y1);
+            starts(points_.size() - 2);
             sx = px = g.x1, sy = py = g.y1, current = true;
           }
           // Pieces enough that each strays under a quarter pixel from the curve.
@@ -586,12 +595,18 @@ class CairoBackend : public Backend {
           break;
         }
         case Segment::kClose:
-          if (current && start + 1 < points_.size()) {
-            points_.push_back(points_[start]);
-            points_.push_back(points_[start + 1]);
+          if (current && started) {
+            points_.push_back(start[0]);
+            points_.push_back(start[1]);
             px = sx, py = sy;
           }
           break;
+      }
+      if (points_.size() >= 2 * kThinPoints) {  // painted so far; the next piece goes on
+        PaintThin();
+        const double x = points_[points_.size() - 2], y = points_.back();
+        points_.clear();
+        if (!std::isnan(x)) points_.push_back(x), points_.push_back(y);
       }
     }
   }

@@ -18,6 +18,14 @@ printf '0\nSECTION\n2\nENTITIES\n0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n50\n45\n1\n
 # A drawing of one point far from the origin, where a box of a nanometre is below a double's
 # precision.
 printf '0\nSECTION\n2\nENTITIES\n0\nPOINT\n8\n0\n10\n1e12\n20\n1e12\n0\nENDSEC\n0\nEOF\n' >"$work/farpoint.dxf"
+# A polyline of 20,000 half circles, each nearly a million pixels across through the window:
+# the points of its thin stroke are painted in pieces, not gathered for a whole piece of the
+# polyline (1024 half circles, some 35 MB of points and as much again as they grow).
+{
+  printf '0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\n0\n90\n20000\n70\n0\n'
+  for ((i = 0; i < 20000; i++)); do printf '10\n%d\n20\n0\n42\n1\n' $((i * 2000)); done
+  printf '0\nENDSEC\n0\nEOF\n'
+} >"$work/bulges.dxf"
 # Under AddressSanitizer, which reserves terabytes of address space, no limit.
 asan=0
 ldd "$dxfview" 2>/dev/null | grep -q libasan && asan=1
@@ -58,6 +66,7 @@ run depth17 300000 3 "^not drawn +1 copies of blocks nested deeper than 16$"
 run bigtext 300000 3 "^not drawn +1 texts too large to draw"
 run text 300000 3 "^not drawn +1 texts too large to draw" --window 0,0,1,1
 run squashed 300000 0 "^walked +1 entities" --size 64x64 --window 0,0,0.05,26.9
+run bulges 100000 0 "^walked +1 entities" --window 0,-1.1,2.2,1.1
 run farpoint 300000 0 "^walked +1 entities"
 echo "png bounds: $pass passed, $fail failed"
 [ "$fail" -eq 0 ]
