@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -37,14 +38,27 @@ struct Piece {
   uLong adler = 1;
   uLong bytes = 0;
   bool ok = false;
+  bool memory = true;  // false: there was none for it
 };
 
+// On a thread of its own, where an exception would end the process: memory that runs out is
+// said in piece.
 void Compress(const unsigned char* rows, int w, int stride, int y0, int y1, bool last,
               Piece* piece) {
-  std::vector<unsigned char> row(1 + std::size_t(w) * 3);
+  std::vector<unsigned char> row;
+  try {
+    row.resize(1 + std::size_t(w) * 3);
+    // zlib's bound of a stream, more than raw blocks and one flush take.
+    piece->out.resize(compressBound(uLong(row.size()) * uLong(y1 - y0)) + 64);
+  } catch (const std::bad_alloc&) {
+    piece->memory = false;
+    return;
+  }
   z_stream z{};
-  if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
-  piece->out.resize(deflateBound(&z, uLong(row.size()) * uLong(y1 - y0)) + 16);
+  if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    piece->memory = false;  // zlib's own state is all it allocates
+    return;
+  }
   z.next_out = piece->out.data();
   z.avail_out = uInt(piece->out.size());
   bool ok = true;
@@ -103,7 +117,13 @@ bool WritePng(FILE* out, const unsigned char* rows, int w, int h, int stride, st
   error->clear();
   // What is held compressed at once, a round of pieces: made before libpng's jump point, whose
   // frame holds no object that frees memory.
-  std::vector<Piece> round(std::size_t(std::max(threads, 1)));
+  std::vector<Piece> round;
+  try {
+    round.resize(std::size_t(std::max(threads, 1)));
+  } catch (const std::bad_alloc&) {
+    *error = "out of memory";
+    return false;
+  }
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, error, OnError, OnWarning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
@@ -129,7 +149,7 @@ bool WritePng(FILE* out, const unsigned char* rows, int w, int h, int stride, st
     const int n = CompressRound(rows, w, h, stride, y, &round);
     for (int i = 0; i < n; ++i) {
       const Piece& piece = round[std::size_t(i)];
-      if (!piece.ok) png_error(png, "cannot compress the picture");
+      if (!piece.ok) png_error(png, piece.memory ? "cannot compress the picture" : "out of memory");
       png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), piece.out.data(),
                       piece.out.size());
       adler = adler32_combine(adler, piece.adler, z_off_t(piece.bytes));
