@@ -289,9 +289,7 @@ std::unique_ptr<Painter::Chunk> Painter::NewChunk() {
       return c;
     }
   }
-  auto c = std::make_unique<Chunk>();
-  c->ops.reserve(kChunkOps);
-  return c;
+  return std::make_unique<Chunk>();  // a tile's few paintings take little
 }
 
 void Painter::Recycle(const Chunk* done) {

@@ -753,6 +753,12 @@ class CairoBackend : public Backend {
   bool out_of_memory_ = false;
 };
 
+// The threads that compress a picture h rows high: a tile of the viewer, or any picture of a few
+// pieces, is compressed by the walking thread, which saves starting threads for little.
+int Compressors(int h) {
+  return h >= 1024 ? std::max(PaintingThreads(h), 1) : 1;
+}
+
 // What the picture leaves out, in words; empty when nothing.
 std::string LeftOut(const Drawer::LeftOut& blocks, long texts) {
   std::string out;
@@ -865,9 +871,9 @@ PngResult RenderPng(DISPLIST& list, const std::vector<Layer>& layers, const Box&
       result.error = "drawing failed: out of memory";
     else if (painted != CAIRO_STATUS_SUCCESS)
       result.error = std::string("drawing failed: ") + cairo_status_to_string(painted);
-    else if (std::string why; !WritePng(out, cairo_image_surface_get_data(surface), w, h,
-                                        cairo_image_surface_get_stride(surface), &why,
-                                        std::max(PaintingThreads(h), 1)))
+    else if (std::string why;
+             !WritePng(out, cairo_image_surface_get_data(surface), w, h,
+                       cairo_image_surface_get_stride(surface), &why, Compressors(h)))
       result.error = "cannot write the picture (" + why + ")";
   }
   cairo_destroy(cr);
