@@ -5,6 +5,8 @@
 #include <cstring>
 #include <functional>
 
+#include "output/png_lines.h"
+
 namespace dxfview {
 namespace {
 
@@ -205,17 +207,12 @@ void BlendGlyph(std::uint32_t* data, std::size_t stride, int w, int y0, int y1,
   const GlyphMask& m = *glyph.mask;
   const int r0 = std::max(glyph.y, y0), r1 = std::min(glyph.y + m.h, y1);
   const int c0 = std::max(glyph.x, 0), c1 = std::min(glyph.x + m.w, w);
-  const std::uint32_t ink_rb = rgb & 0xff00ffu, ink_g = rgb & 0xff00u;
   for (int r = r0; r < r1; ++r) {
     const std::uint8_t* cover =
         &m.cover[std::size_t(r - glyph.y) * std::size_t(m.w) + std::size_t(c0 - glyph.x)];
     std::uint32_t* p = data + std::size_t(r) * stride + std::size_t(c0);
     for (int c = c0; c < c1; ++c, ++p, ++cover) {
-      if (*cover == 0) continue;
-      const std::uint32_t a = *cover + (*cover >> 7), keep = 256 - a, d = *p;
-      const std::uint32_t rb = ((ink_rb * a + (d & 0xff00ffu) * keep + 0x800080u) >> 8) & 0xff00ffu;
-      const std::uint32_t g = ((ink_g * a + (d & 0xff00u) * keep + 0x8000u) >> 8) & 0xff00u;
-      *p = (d & 0xff000000u) | rb | g;
+      if (*cover != 0) Blend(p, *cover + (*cover >> 7u), rgb);
     }
   }
 }

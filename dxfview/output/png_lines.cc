@@ -8,19 +8,6 @@
 namespace dxfview {
 namespace {
 
-struct Ink {
-  std::uint32_t rb, g;  // the colour's red and blue, and its green, in place
-};
-
-// The pixel covered a (of 256) by ink, as cairo's OVER blends a solid colour: red and blue
-// blended at once, green apart.
-inline void Blend(std::uint32_t* p, std::uint32_t a, const Ink& ink) {
-  const std::uint32_t d = *p, keep = 256 - a;
-  const std::uint32_t rb = ((ink.rb * a + (d & 0xff00ffu) * keep + 0x800080u) >> 8) & 0xff00ffu;
-  const std::uint32_t g = ((ink.g * a + (d & 0xff00u) * keep + 0x8000u) >> 8) & 0xff00u;
-  *p = (d & 0xff000000u) | rb | g;
-}
-
 inline int Floor(double v) {  // of a value well within int's range
   const int i = int(v);
   return i - (v < i);
@@ -35,7 +22,7 @@ inline int Floor(double v) {  // of a value well within int's range
 // side, so that a polyline's pieces share it without inking it twice.
 template <bool kColumns>
 void Along(const Rows& rows, double u0, double v0, double u1, double v1, double half, int ua,
-           int ub, int va, int vb, bool join0, bool join1, const Ink& ink) {
+           int ub, int va, int vb, bool join0, bool join1, std::uint32_t ink) {
   const double slope = (v1 - v0) / (u1 - u0);
   const double across = half * std::sqrt(1 + slope * slope);  // the band's half, across u
   double a = std::max(u0, double(ua)), b = std::min(u1, double(ub));
@@ -84,7 +71,7 @@ void Along(const Rows& rows, double u0, double v0, double u1, double v1, double 
 }
 
 void Segment(const Rows& rows, double x0, double y0, double x1, double y1, double half, bool join0,
-             bool join1, const Ink& ink) {
+             bool join1, std::uint32_t ink) {
   const double dx = x1 - x0, dy = y1 - y0;
   if (!std::isfinite(dx) || !std::isfinite(dy)) return;
   if (std::fabs(dx) >= std::fabs(dy)) {
@@ -108,7 +95,6 @@ void StrokeThin(const Rows& rows, const double* xy, std::size_t n, double width,
   Rows r = rows;
   r.y0 = std::max(r.y0, 0), r.y1 = std::min(r.y1, r.h);
   if (!(width > 0) || !(width < kThinPixels) || r.y0 >= r.y1 || r.w <= 0) return;
-  const Ink ink{rgb & 0xff00ffu, rgb & 0xff00u};
   // Each polyline from its first point to its last: a closed one is joined where it closes.
   for (std::size_t first = 0; first < n;) {
     if (std::isnan(xy[2 * first])) {
@@ -123,7 +109,7 @@ void StrokeThin(const Rows& rows, const double* xy, std::size_t n, double width,
     for (std::size_t i = first; i < last; ++i) {
       const double* p = xy + 2 * i;
       Segment(r, p[0], p[1], p[2], p[3], width / 2, closed || i > first, closed || i + 1 < last,
-              ink);
+              rgb);
     }
     first = last + 1;
   }

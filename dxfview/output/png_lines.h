@@ -22,6 +22,16 @@ struct Rows {
   int y0, y1;
 };
 
+// The pixel p covered a (of 256) by colour rgb, as cairo's OVER blends a solid colour: red and
+// blue blended at once, green apart.
+inline void Blend(std::uint32_t* p, std::uint32_t a, std::uint32_t rgb) {
+  const std::uint32_t d = *p, keep = 256 - a;
+  const std::uint32_t rb =
+      (((rgb & 0xff00ffu) * a + (d & 0xff00ffu) * keep + 0x800080u) >> 8) & 0xff00ffu;
+  const std::uint32_t g = (((rgb & 0xff00u) * a + (d & 0xff00u) * keep + 0x8000u) >> 8) & 0xff00u;
+  *p = (d & 0xff000000u) | rb | g;
+}
+
 // Strokes the polylines of xy (n points, in pixels; a point whose x is not a number starts the
 // next polyline) width pixels wide (under kThinPixels) with flat ends, in colour rgb. A pixel's
 // value depends on the strokes alone, not on the rows painted: bands of a picture painted apart

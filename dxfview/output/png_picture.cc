@@ -15,11 +15,13 @@
 #include "frontend/font.h"
 #include "frontend/viewports.h"
 #include "output/backend.h"
+#include "output/cairo_matrix.h"
 #include "output/png_bands.h"
 #include "output/png_batches.h"
 #include "output/png_glyphs.h"
 #include "output/png_lines.h"
 #include "output/png_pixels.h"
+#include "output/png_thin_path.h"
 
 namespace dxfview {
 namespace {
@@ -113,23 +115,13 @@ constexpr double kMaxSquash = 64;
 constexpr std::size_t kPathSegments = 1024;
 constexpr std::size_t kRoom = std::size_t(4) << 20;  // bytes, more than such a stroke takes
 constexpr unsigned kRoomEvery = 16;
-// The points of a thin stroke painted at once, at most (png_lines.h): a piece of a path.
-constexpr std::size_t kThinPoints = 16384;
 
-// How far m stretches a distance, at most: its largest singular value.
-double Stretch(const cairo_matrix_t& m) {
-  const double sum = m.xx * m.xx + m.yx * m.yx + m.xy * m.xy + m.yy * m.yy;
-  const double det = m.xx * m.yy - m.yx * m.xy;
-  return std::sqrt((sum + std::sqrt(std::fmax(sum * sum - 4 * det * det, 0))) / 2);
+// A colour as a pixel of the picture holds it: 0x00rrggbb.
+std::uint32_t Packed(double r, double g, double b) {
+  const auto byte = [](double v) { return std::uint32_t(std::lround(v * 255)) & 255; };
+  return byte(r) << 16 | byte(g) << 8 | byte(b);
 }
 
-bool Usable(const cairo_matrix_t& m) {
-  const double v[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
-  for (double x : v)
-    if (!std::isfinite(x)) return false;
-  const double det = m.xx * m.yy - m.yx * m.xy;  // as cairo tests it
-  return det != 0 && std::isfinite(det);
-}
 bool SetMatrix(cairo_t* cr, const cairo_matrix_t& m) {
   if (!Usable(m)) return false;
   cairo_set_matrix(cr, &m);
@@ -176,8 +168,8 @@ class CairoBackend : public Backend {
   void Line(double x0, double y0, double x1, double y1, const Paint& p) override {
     if (!Stroke(p, 1)) return;
     if (Thin()) {
-      points_.clear();
-      To(x0, y0), To(x1, y1);
+      thin_.Clear();
+      thin_.Line(stack_.back().m, x0, y0, x1, y1);
       PaintThin();
       return;
     }
@@ -195,8 +187,8 @@ class CairoBackend : public Backend {
     }
     if (!Stroke(p, 4)) return;
     if (Thin()) {
-      points_.clear();
-      ThinArc(cx, cy, std::fabs(r), std::fabs(r), 0, 0, 2 * kPi);
+      thin_.Clear();
+      thin_.Arc(stack_.back().m, cx, cy, std::fabs(r), std::fabs(r), 0, 0, 2 * kPi);
       PaintThin();
       return;
     }
@@ -206,8 +198,8 @@ class CairoBackend : public Backend {
   void Ellipse(double cx, double cy, double rx, double ry, double deg, const Paint& p) override {
     if (!Stroke(p, 4)) return;
     if (Thin()) {
-      points_.clear();
-      ThinArc(cx, cy, rx, ry, deg, 0, 2 * kPi);
+      thin_.Clear();
+      thin_.Arc(stack_.back().m, cx, cy, rx, ry, deg, 0, 2 * kPi);
       PaintThin();
       return;
     }
@@ -232,7 +224,7 @@ class CairoBackend : public Backend {
     }
     if (!Stroke(p, d.size())) return;
     if (Thin()) {
-      ThinSegments(d);
+      thin_.Segments(stack_.back().m, d, [this] { PaintThin(); });
       PaintThin();
       return;
     }
@@ -367,8 +359,7 @@ class CairoBackend : public Backend {
   void Masked(const TextRun& t, const cairo_matrix_t& m, double x0, double first, const Rgb& c,
               const double* box) {
     const double scale[4] = {t.size * m.xx, t.size * m.yx, t.size * m.xy, t.size * m.yy};
-    const auto byte = [](double v) { return std::uint32_t(std::lround(v * 255)) & 255; };
-    const std::uint32_t rgb = byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
+    const std::uint32_t rgb = Packed(c.r, c.g, c.b);
     for (std::size_t i = 0; i < t.lines->size(); ++i) {
       const std::string& raw = (*t.lines)[i];
       const Layout* laid = masks_.Find(raw, scale);
@@ -485,148 +476,18 @@ class CairoBackend : public Backend {
     }
     return true;
   }
-  void To(double x, double y) {
-    const cairo_matrix_t& m = stack_.back().m;
-    points_.push_back(m.xx * x + m.xy * y + m.x0);
-    points_.push_back(m.yx * x + m.yy * y + m.y0);
-  }
-  void Break() {
-    points_.push_back(PolylineBreak());
-    points_.push_back(PolylineBreak());
-  }
-  // An elliptic arc in points (counter-clockwise when t1 > t0) close to the curve within cairo's
-  // tolerance; one that cairo would not draw (EllipseArc) adds none.
-  void ThinArc(double cx, double cy, double rx, double ry, double deg, double t0, double t1) {
-    if (!(rx > 0) || !(ry > 0) || !std::isfinite(rx) || !std::isfinite(ry) || !std::isfinite(t0) ||
-        !std::isfinite(t1))
-      return;
-    cairo_matrix_t m = stack_.back().m;
-    cairo_matrix_translate(&m, cx, cy);
-    cairo_matrix_rotate(&m, deg * kPi / 180);
-    cairo_matrix_scale(&m, rx, ry);
-    if (std::fmax(std::fmax(std::fabs(m.xx), std::fabs(m.xy)),
-                  std::fmax(std::fabs(m.yx), std::fabs(m.yy))) > 1e6 ||
-        !Usable(m))
-      return;
-    const double r = Stretch(m), sweep = t1 - t0;
-    // The angle of a chord that strays a quarter pixel from the curve; a few at least.
-    const double step = r > 0.25 ? 2 * std::acos(1 - 0.25 / r) : kPi / 2;
-    const int n =
-        int(std::fmin(std::fmax(std::ceil(std::fabs(sweep) / std::fmin(step, kPi / 2)), 1), 4096));
-    const double ds = std::sin(sweep / n), dc = std::cos(sweep / n);
-    double c = std::cos(t0), s = std::sin(t0);
-    const std::size_t start = points_.size();
-    for (int i = 0; i <= n; ++i) {
-      if (i == n && std::fabs(sweep) >= 2 * kPi) {  // closed where it began, exactly
-        points_.push_back(points_[start]);
-        points_.push_back(points_[start + 1]);
-        break;
-      }
-      if (i == n) c = std::cos(t1), s = std::sin(t1);
-      points_.push_back(m.xx * c + m.xy * s + m.x0);
-      points_.push_back(m.yx * c + m.yy * s + m.y0);
-      const double next = c * dc - s * ds;
-      s = s * dc + c * ds, c = next;
-    }
-  }
-  // A path's segments in points, as Segments builds them in cairo, painted as they pass in
-  // pieces of at most kThinPoints points: a path of arcs each thousands of pixels across would
-  // otherwise be millions of them.
-  void ThinSegments(const std::vector<Segment>& d) {
-    points_.clear();
-    // Where the sub-path starts (in pixels, and in drawing units), and the current point.
-    double start[2] = {0, 0}, sx = 0, sy = 0, px = 0, py = 0;
-    bool current = false, started = false;
-    auto starts = [&](std::size_t at) {
-      started = at + 1 < points_.size();
-      if (started) start[0] = points_[at], start[1] = points_[at + 1];
-    };
-    for (const Segment& g : d) {
-      switch (g.kind) {
-        case Segment::kMove:
-          Break();
-          To(g.x, g.y);
-          starts(points_.size() - 2);
-          sx = px = g.x, sy = py = g.y, current = true;
-          break;
-        case Segment::kLine:
-          To(g.x, g.y);
-          if (!current) starts(points_.size() - 2), sx = g.x, sy = g.y;
-          px = g.x, py = g.y, current = true;
-          break;
-        case Segment::kArc: {
-          const std::size_t at = points_.size();
-          if (!current) {  // cairo's sub-path starts where the arc does
-            Break();
-            const double r = g.deg * kPi / 180, c = std::cos(g.t0), e = std::sin(g.t0);
-            sx = g.cx + std::cos(r) * g.rx * c - std::sin(r) * g.ry * e;
-            sy = g.cy + std::sin(r) * g.rx * c + std::cos(r) * g.ry * e;
-          }
-          ThinArc(g.cx, g.cy, g.rx, g.ry, g.deg, g.t0, g.t1);
-          To(g.x, g.y);  // the exact end, as the SVG has it
-          if (!current) starts(at + 2);
-          px = g.x, py = g.y, current = true;
-          break;
-        }
-        case Segment::kCubic: {
-          if (!current) {
-            To(g.x1, g.y1);
-            starts(points_.size() - 2);
-            sx = px = g.x1, sy = py = g.y1, current = true;
-          }
-          // Pieces enough that each strays under a quarter pixel from the curve.
-          const cairo_matrix_t& m = stack_.back().m;
-          auto dev = [&](double x, double y, double* u, double* v) {
-            *u = m.xx * x + m.xy * y + m.x0, *v = m.yx * x + m.yy * y + m.y0;
-          };
-          double p[8];
-          dev(px, py, &p[0], &p[1]), dev(g.x1, g.y1, &p[2], &p[3]);
-          dev(g.x2, g.y2, &p[4], &p[5]), dev(g.x, g.y, &p[6], &p[7]);
-          const double bend = std::fmax(std::hypot(p[0] - 2 * p[2] + p[4], p[1] - 2 * p[3] + p[5]),
-                                        std::hypot(p[2] - 2 * p[4] + p[6], p[3] - 2 * p[5] + p[7]));
-          const int n = int(std::fmin(std::fmax(std::ceil(std::sqrt(3 * bend)), 1), 1024));
-          for (int i = 1; i <= n; ++i) {
-            const double t = double(i) / n, u = 1 - t;
-            const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, e = t * t * t;
-            points_.push_back(a * p[0] + b * p[2] + c * p[4] + e * p[6]);
-            points_.push_back(a * p[1] + b * p[3] + c * p[5] + e * p[7]);
-          }
-          px = g.x, py = g.y;
-          break;
-        }
-        case Segment::kClose:
-          if (current && started) {
-            points_.push_back(start[0]);
-            points_.push_back(start[1]);
-            px = sx, py = sy;
-          }
-          break;
-      }
-      if (points_.size() >= 2 * kThinPoints) {  // painted so far; the next piece goes on
-        PaintThin();
-        const double x = points_[points_.size() - 2], y = points_.back();
-        points_.clear();
-        if (!std::isnan(x)) points_.push_back(x), points_.push_back(y);
-      }
-    }
-  }
   // The points built painted by StrokeThin with the pen, after the held strokes they reach.
   void PaintThin() {
     const double half = pen_.width * base_scale_ / 2 + 1;
-    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-    std::size_t n = 0;
-    for (std::size_t i = 0; i + 1 < points_.size(); i += 2) {
-      const double x = points_[i], y = points_[i + 1];
-      if (!std::isfinite(x) || !std::isfinite(y)) continue;
-      x0 = std::fmin(x0, x), x1 = std::fmax(x1, x), y0 = std::fmin(y0, y), y1 = std::fmax(y1, y);
-      ++n;
-    }
-    if (n < 2 || x1 + half < 0 || y1 + half < 0 || x0 - half > w_ || y0 - half > h_) return;
-    batches_.Clear(x0 - half, y0 - half, x1 + half, y1 + half);
-    const auto byte = [](double v) { return std::uint32_t(std::lround(v * 255)) & 255; };
-    painter_->Lines(points_.data(), points_.size() / 2, pen_.width * base_scale_,
-                    byte(pen_.r) << 16 | byte(pen_.g) << 8 | byte(pen_.b), x0 - half, y0 - half,
-                    x1 + half, y1 + half);
+    double b[4];
+    if (!thin_.Bounds(b) || b[2] + half < 0 || b[3] + half < 0 || b[0] - half > w_ ||
+        b[1] - half > h_)
+      return;
+    batches_.Clear(b[0] - half, b[1] - half, b[2] + half, b[3] + half);
+    const std::vector<double>& xy = thin_.points();
+    painter_->Lines(xy.data(), xy.size() / 2, pen_.width * base_scale_,
+                    Packed(pen_.r, pen_.g, pen_.b), b[0] - half, b[1] - half, b[2] + half,
+                    b[3] + half);
   }
   // The path just built, held with the others of its pen. Its ink reaches half the width past
   // its points, and up to five widths at a corner (cairo's miter limit is 10).
@@ -741,7 +602,7 @@ class CairoBackend : public Backend {
   bool round_pen_ = false;  // the picture is not stretched: a pen is as wide every way
   int w_ = 0, h_ = 0;
   int clips_ = 0;
-  std::vector<double> points_;  // of a thin stroke, in pixels
+  ThinPath thin_;  // the thin stroke being built
   GlyphMasks masks_;
   std::vector<PlacedGlyph> placed_;  // of a text's line
   std::vector<Context> stack_;
