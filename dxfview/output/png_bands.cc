@@ -17,9 +17,9 @@ namespace {
 constexpr int kMostThreads = 8;
 constexpr int kLeastRows = 32;  // of a band
 // What a chunk holds before it is handed over, and the chunks waiting at most: a few MB.
-constexpr std::size_t kChunkOps = 2048;
-constexpr std::size_t kChunkPath = std::size_t(64) << 10;  // path elements of 16 bytes
-constexpr long kQueued = 4;
+constexpr std::size_t kChunkOps = 16384;
+constexpr std::size_t kChunkPath = std::size_t(256) << 10;  // path elements of 16 bytes
+constexpr long kQueued = 3;
 // As the walking thread does (png_picture.cc): the memory of cairo's largest work is made sure
 // of before it, every so many paintings, since cairo ends the process where it runs out.
 constexpr std::size_t kRoom = std::size_t(4) << 20;
@@ -54,11 +54,15 @@ void Reaching(const cairo_path_t& path, double reach, int y0, int y1,
   }
 }
 
-// Thin strokes a few paintings ahead of the one painted have their pixels fetched meanwhile:
-// the picture is many times a core's cache, and a drawing's small entities fall anywhere on it,
-// so each would otherwise wait for memory pixel by pixel.
-constexpr std::size_t kAhead = 4;
-constexpr double kMostFetched = 4096;  // pixels of a stroke's box: a longer one is not
+// The rows painted at once from a dense run of thin paintings: within a core's cache.
+constexpr std::size_t kBinBytes = std::size_t(512) << 10;
+constexpr int kLeastBinRows = 8;
+// The paintings of a run reaching a bin for it to be painted apart: each of them would miss
+// the cache a dozen times or so, and reading the bin in order costs some hundreds of those.
+constexpr std::uint32_t kSweptPaintings = 32;
+constexpr std::size_t kAhead = 4;               // paintings fetched ahead of the one painted
+constexpr std::size_t kMostFetchedBytes = 512;  // of a painting's points or glyphs
+constexpr double kMostFetched = 4096;           // pixels of a stroke's box
 
 void Fetch(std::uint32_t* data, std::size_t stride, int w, int y0, int y1, double ax0, double ay0,
            double ax1, double ay1) {
@@ -86,9 +90,18 @@ int PaintingThreads(int h) {
   return n >= 2 ? n : 0;
 }
 
+// A painting as the bands find it: small, since a band looks at every one in turn.
 struct Painter::Op {
+  double y0, y1;             // the rows it reaches
+  std::size_t first, count;  // thin lines' points, or glyphs; a cairo painting's in cairo
+  double width;              // of thin lines
+  float x0, x1;              // the columns thin lines reach, to fetch their pixels
+  std::uint32_t rgb;
   int kind;
-  double y0, y1;     // the rows it reaches
+};
+
+// What cairo paints a painting with, as cr had it.
+struct Painter::CairoOp {
   double reach;      // of a stroke's ink past its points, in pixels
   cairo_matrix_t m;  // user space to pixels, for widths, dashes and glyphs
   double r, g, b, a;
@@ -101,20 +114,19 @@ struct Painter::Op {
   std::size_t dash, dashes;     // in Chunk::dash
   double dash_offset;
   cairo_matrix_t font;
-  double x, y;                // a text's start, in user space
-  std::size_t text, bytes;    // in Chunk::text
-  std::size_t points, count;  // thin lines' in Chunk::points
-  double x0, x1;              // the columns they reach
-  std::uint32_t rgb;
+  double x, y;              // a text's start, in user space
+  std::size_t text, bytes;  // in Chunk::text
 };
 
 struct Painter::Chunk {
   std::vector<Op> ops;
+  std::vector<CairoOp> cairo;
   std::vector<cairo_path_data_t> path;
   std::vector<double> dash;
   std::string text;
   std::vector<double> points;
   std::vector<PlacedGlyph> glyphs;
+  std::vector<std::shared_ptr<const GlyphPool>> pools;  // of the glyphs' masks
   std::size_t made = 0;  // bytes of the masks first placed in this chunk
 };
 
@@ -193,16 +205,16 @@ void Painter::Lines(const double* xy, std::size_t n, double width, std::uint32_t
   Chunk& c = *open_;
   Op op{};
   op.kind = kLines;
-  op.y0 = y0, op.y1 = y1, op.x0 = x0, op.x1 = x1;
+  op.y0 = y0, op.y1 = y1, op.x0 = float(x0), op.x1 = float(x1);
   op.width = width, op.rgb = rgb;
-  op.points = c.points.size(), op.count = n;
+  op.first = c.points.size(), op.count = n;
   c.points.insert(c.points.end(), xy, xy + 2 * n);
   c.ops.push_back(op);
   if (c.ops.size() >= kChunkOps || c.points.size() >= 2 * kChunkPath) Submit();
 }
 
-void Painter::Glyphs(const std::vector<PlacedGlyph>& glyphs, std::uint32_t rgb, double y0,
-                     double y1, std::size_t made) {
+void Painter::Glyphs(const std::vector<PlacedGlyph>& glyphs, const std::shared_ptr<GlyphPool>& pool,
+                     std::uint32_t rgb, double y0, double y1, std::size_t made) {
   if (glyphs.empty()) return;
   if (!open_) open_ = NewChunk();
   Chunk& c = *open_;
@@ -214,10 +226,11 @@ void Painter::Glyphs(const std::vector<PlacedGlyph>& glyphs, std::uint32_t rgb, 
     gx0 = std::min(gx0, g.x), gy0 = std::min(gy0, g.y);
     gx1 = std::max(gx1, g.x + g.mask->w), gy1 = std::max(gy1, g.y + g.mask->h);
   }
-  op.y0 = std::fmax(y0, gy0), op.y1 = std::fmin(y1, gy1), op.x0 = gx0, op.x1 = gx1;
+  op.y0 = std::fmax(y0, gy0), op.y1 = std::fmin(y1, gy1);
   op.rgb = rgb;
-  op.points = c.glyphs.size(), op.count = glyphs.size();
+  op.first = c.glyphs.size(), op.count = glyphs.size();
   c.glyphs.insert(c.glyphs.end(), glyphs.begin(), glyphs.end());
+  if (c.pools.empty() || c.pools.back() != pool) c.pools.push_back(pool);
   c.made += made;
   c.ops.push_back(op);
   if (c.ops.size() >= kChunkOps || c.glyphs.size() >= kChunkPath / 4 || c.made >= kRoom) Submit();
@@ -228,32 +241,33 @@ void Painter::Record(int kind, double y0, double y1, const char* utf8) {
   Chunk& c = *open_;
   Op op{};
   op.kind = kind;
-  cairo_get_matrix(cr_, &op.m);
-  cairo_pattern_get_rgba(cairo_get_source(cr_), &op.r, &op.g, &op.b, &op.a);
+  CairoOp cop{};
+  cairo_get_matrix(cr_, &cop.m);
+  cairo_pattern_get_rgba(cairo_get_source(cr_), &cop.r, &cop.g, &cop.b, &cop.a);
   if (kind == kText) {
-    cairo_get_font_matrix(cr_, &op.font);
-    cairo_get_current_point(cr_, &op.x, &op.y);
-    op.text = c.text.size(), op.bytes = std::char_traits<char>::length(utf8);
-    c.text.append(utf8, op.bytes + 1);  // with its NUL, for the bands
+    cairo_get_font_matrix(cr_, &cop.font);
+    cairo_get_current_point(cr_, &cop.x, &cop.y);
+    cop.text = c.text.size(), cop.bytes = std::char_traits<char>::length(utf8);
+    c.text.append(utf8, cop.bytes + 1);  // with its NUL, for the bands
     op.y0 = y0, op.y1 = y1;
   } else {
-    op.width = cairo_get_line_width(cr_);
-    op.cap = cairo_get_line_cap(cr_);
-    op.join = cairo_get_line_join(cr_);
-    op.miter = cairo_get_miter_limit(cr_);
-    op.rule = cairo_get_fill_rule(cr_);
+    cop.width = cairo_get_line_width(cr_);
+    cop.cap = cairo_get_line_cap(cr_);
+    cop.join = cairo_get_line_join(cr_);
+    cop.miter = cairo_get_miter_limit(cr_);
+    cop.rule = cairo_get_fill_rule(cr_);
     const int n = cairo_get_dash_count(cr_);
-    op.dash = c.dash.size(), op.dashes = std::size_t(n > 0 ? n : 0);
-    c.dash.resize(op.dash + op.dashes);
-    if (n > 0) cairo_get_dash(cr_, c.dash.data() + op.dash, &op.dash_offset);
+    cop.dash = c.dash.size(), cop.dashes = std::size_t(n > 0 ? n : 0);
+    c.dash.resize(cop.dash + cop.dashes);
+    if (n > 0) cairo_get_dash(cr_, c.dash.data() + cop.dash, &cop.dash_offset);
     cairo_identity_matrix(cr_);
     cairo_path_t* path = cairo_copy_path(cr_);
-    cairo_set_matrix(cr_, &op.m);
+    cairo_set_matrix(cr_, &cop.m);
     if (path->status != CAIRO_STATUS_SUCCESS) {
       cairo_path_destroy(path);
       return;
     }
-    op.path = c.path.size(), op.path_size = std::size_t(path->num_data);
+    cop.path = c.path.size(), cop.path_size = std::size_t(path->num_data);
     c.path.insert(c.path.end(), path->data, path->data + path->num_data);
     double lo = INFINITY, hi = -INFINITY;
     for (int i = 0; i < path->num_data; i += path->data[i].header.length)
@@ -266,13 +280,15 @@ void Painter::Record(int kind, double y0, double y1, const char* utf8) {
     double reach = 1;
     if (kind == kStroke) {
       const double sum =
-          op.m.xx * op.m.xx + op.m.yx * op.m.yx + op.m.xy * op.m.xy + op.m.yy * op.m.yy;
+          cop.m.xx * cop.m.xx + cop.m.yx * cop.m.yx + cop.m.xy * cop.m.xy + cop.m.yy * cop.m.yy;
       const double stretch = std::sqrt(sum);  // not less than the largest singular value
-      reach += op.width * stretch * std::fmax(op.miter, 1) / 2;
+      reach += cop.width * stretch * std::fmax(cop.miter, 1) / 2;
     }
-    op.y0 = lo - reach, op.y1 = hi + reach, op.reach = reach;
+    op.y0 = lo - reach, op.y1 = hi + reach, cop.reach = reach;
     if (!std::isfinite(op.y0) || !std::isfinite(op.y1)) op.y0 = -INFINITY, op.y1 = INFINITY;
   }
+  op.first = c.cairo.size();
+  c.cairo.push_back(cop);
   c.ops.push_back(op);
   if (c.ops.size() >= kChunkOps || c.path.size() >= kChunkPath || c.text.size() >= kChunkPath)
     Submit();
@@ -294,8 +310,9 @@ std::unique_ptr<Painter::Chunk> Painter::NewChunk() {
 
 void Painter::Recycle(const Chunk* done) {
   std::unique_ptr<Chunk> c(const_cast<Chunk*>(done));
-  c->ops.clear(), c->path.clear(), c->dash.clear(), c->text.clear(), c->points.clear();
-  c->glyphs.clear();  // the masks they hold go now
+  c->ops.clear(), c->cairo.clear(), c->path.clear(), c->dash.clear(), c->text.clear(),
+      c->points.clear();
+  c->glyphs.clear(), c->pools.clear();  // masks no longer kept go now
   c->made = 0;
   std::lock_guard<std::mutex> lock(spare_mutex_);
   if (spare_.size() < std::size_t(kQueued)) spare_.push_back(std::move(c));
@@ -338,6 +355,92 @@ cairo_status_t Painter::Finish() {
   return cairo_status(cr_);
 }
 
+// A run of thin strokes and glyphs, painted a few rows at a time where the run is dense: the
+// rows a core's cache holds, first read in order (which comes at the memory's pace, where
+// painting at random waits for it pixel by pixel), then painted with every painting of the
+// run that reaches them, in the run's order. A pixel sees the same paintings in the same
+// order either way. A sparse run is painted in order, each painting's pixels fetched a few
+// paintings ahead.
+void Painter::PaintThin(const Chunk& chunk, std::size_t k0, std::size_t k1, unsigned char* data,
+                        int stride, int y0, int y1, Bins* bins) {
+  auto* pixels = reinterpret_cast<std::uint32_t*>(data);
+  const std::size_t step = std::size_t(stride) / 4;
+  const int rows = std::max(kLeastBinRows, int(kBinBytes / std::size_t(stride)));
+  const int n = (y1 - y0 + rows - 1) / rows;
+  auto bin = [&](double y) {  // of a row, within the band
+    const double b = std::floor((y - y0) / rows);
+    return b < 0 ? 0 : b >= n ? n - 1 : int(b);
+  };
+  auto reaches = [&](const Op& op) { return op.y1 >= y0 && op.y0 < y1; };
+  auto paint = [&](const Op& op, int r0, int r1) {
+    if (op.kind == kLines) {
+      StrokeThin({pixels, step, w_, h_, r0, r1}, chunk.points.data() + op.first, op.count, op.width,
+                 op.rgb);
+    } else {
+      for (std::size_t g = op.first; g < op.first + op.count; ++g)
+        BlendGlyph(pixels, step, w_, r0, r1, chunk.glyphs[g], op.rgb);
+    }
+  };
+  std::vector<std::uint32_t>& start = bins->start;
+  start.assign(std::size_t(n) + 1, 0);
+  for (std::size_t k = k0; k < k1; ++k) {
+    const Op& op = chunk.ops[k];
+    if (reaches(op))
+      for (int b = bin(op.y0), e = bin(op.y1); b <= e; ++b) ++start[std::size_t(b) + 1];
+  }
+  if (*std::max_element(start.begin(), start.end()) < kSweptPaintings) {
+    for (std::size_t k = k0; k < k1; ++k) {
+      if (k + kAhead < k1) {
+        const Op& next = chunk.ops[k + kAhead];
+        if (next.kind == kLines)
+          Fetch(pixels, step, w_, y0, y1, next.x0, next.y0, next.x1, next.y1);
+      }
+      if (reaches(chunk.ops[k])) paint(chunk.ops[k], y0, y1);
+    }
+    return;
+  }
+  for (int b = 0; b < n; ++b) start[std::size_t(b) + 1] += start[std::size_t(b)];
+  std::vector<std::uint32_t>& index = bins->index;
+  std::vector<std::uint32_t>& fill = bins->fill;
+  index.resize(start[std::size_t(n)]);
+  fill.assign(start.begin(), start.end() - 1);
+  for (std::size_t k = k0; k < k1; ++k) {
+    const Op& op = chunk.ops[k];
+    if (reaches(op))
+      for (int b = bin(op.y0), e = bin(op.y1); b <= e; ++b)
+        index[fill[std::size_t(b)]++] = std::uint32_t(k);
+  }
+  for (int b = 0; b < n; ++b) {
+    const int r0 = y0 + b * rows, r1 = std::min(y1, r0 + rows);
+    const std::uint32_t first = start[std::size_t(b)], end = start[std::size_t(b) + 1];
+    if (end - first >= kSweptPaintings) {
+      std::uint32_t sum = 0;
+      for (const std::uint32_t *q = pixels + std::size_t(r0) * step,
+                               *qe = pixels + std::size_t(r1) * step;
+           q < qe; q += 16)
+        sum += *q;
+      const volatile std::uint32_t read = sum;  // that the reads are made
+      (void)read;
+    }
+    for (std::uint32_t i = first; i < end; ++i) {
+      // A bin's paintings are far apart in the chunk: each is fetched a few paintings ahead,
+      // and its points or glyphs once it has come.
+      if (i + 2 * kAhead < end) __builtin_prefetch(&chunk.ops[index[i + 2 * kAhead]]);
+      if (i + kAhead < end) {
+        const Op& next = chunk.ops[index[i + kAhead]];
+        const char* from = next.kind == kLines
+                               ? reinterpret_cast<const char*>(&chunk.points[next.first])
+                               : reinterpret_cast<const char*>(&chunk.glyphs[next.first]);
+        const std::size_t bytes =
+            next.count * (next.kind == kLines ? 2 * sizeof(double) : sizeof(PlacedGlyph));
+        for (std::size_t at = 0; at < std::min(bytes, kMostFetchedBytes); at += 64)
+          __builtin_prefetch(from + at);
+      }
+      paint(chunk.ops[index[i]], r0, r1);
+    }
+  }
+}
+
 void Painter::Band(int index, int y0, int y1) {
   unsigned char* data = cairo_image_surface_get_data(surface_);
   const int stride = cairo_image_surface_get_stride(surface_);
@@ -351,6 +454,7 @@ void Painter::Band(int index, int y0, int y1) {
   cairo_matrix_init_translate(&shift, 0, -y0);
   unsigned calls = 0;
   std::vector<cairo_path_data_t> mine;
+  Bins bins;
   bool failed = cairo_status(cr) != CAIRO_STATUS_SUCCESS;
   for (long next = 0;; ++next) {
     std::shared_ptr<const Chunk> chunk;
@@ -363,49 +467,41 @@ void Painter::Band(int index, int y0, int y1) {
     const std::size_t count = chunk->ops.size();
     for (std::size_t k = 0; k < count; ++k) {
       const Op& op = chunk->ops[k];
-      if (k + kAhead < count && chunk->ops[k + kAhead].kind == kLines) {
-        const Op& next = chunk->ops[k + kAhead];
-        Fetch(reinterpret_cast<std::uint32_t*>(data), std::size_t(stride) / 4, w_, y0, y1, next.x0,
-              next.y0, next.x1, next.y1);
+      if (op.kind == kLines || op.kind == kGlyphs) {
+        std::size_t end = k + 1;
+        while (end < count && (chunk->ops[end].kind == kLines || chunk->ops[end].kind == kGlyphs))
+          ++end;
+        if (!failed) PaintThin(*chunk, k, end, data, stride, y0, y1, &bins);
+        k = end - 1;
+        continue;
       }
       if (failed || op.y1 < y0 || op.y0 >= y1) continue;
-      if (op.kind == kLines) {
-        const Rows rows{
-            reinterpret_cast<std::uint32_t*>(data), std::size_t(stride) / 4, w_, h_, y0, y1};
-        StrokeThin(rows, chunk->points.data() + op.points, op.count, op.width, op.rgb);
-        continue;
-      }
-      if (op.kind == kGlyphs) {
-        for (std::size_t g = op.points; g < op.points + op.count; ++g)
-          BlendGlyph(reinterpret_cast<std::uint32_t*>(data), std::size_t(stride) / 4, w_, y0, y1,
-                     chunk->glyphs[g], op.rgb);
-        continue;
-      }
+      const CairoOp& cop = chunk->cairo[op.first];
       if (!Room(&calls)) {
         failed = true;
         status_[std::size_t(index)] = CAIRO_STATUS_NO_MEMORY;
         continue;
       }
       cairo_matrix_t m;
-      cairo_matrix_multiply(&m, &op.m, &shift);
-      cairo_set_source_rgba(cr, op.r, op.g, op.b, op.a);
+      cairo_matrix_multiply(&m, &cop.m, &shift);
+      cairo_set_source_rgba(cr, cop.r, cop.g, cop.b, cop.a);
       if (op.kind == kText) {
         cairo_set_matrix(cr, &m);
-        cairo_set_font_matrix(cr, &op.font);
-        cairo_move_to(cr, op.x, op.y);
-        cairo_show_text(cr, chunk->text.c_str() + op.text);
+        cairo_set_font_matrix(cr, &cop.font);
+        cairo_move_to(cr, cop.x, cop.y);
+        cairo_show_text(cr, chunk->text.c_str() + cop.text);
         cairo_new_path(cr);
       } else {
         cairo_set_matrix(cr, &shift);
         cairo_new_path(cr);
         cairo_path_t path = {CAIRO_STATUS_SUCCESS,
-                             const_cast<cairo_path_data_t*>(chunk->path.data() + op.path),
-                             int(op.path_size)};
+                             const_cast<cairo_path_data_t*>(chunk->path.data() + cop.path),
+                             int(cop.path_size)};
         // A stroke of many entities (png_batches.h) spans the picture: a band strokes those of
         // its sub-paths that reach its rows, each stroked alone as it would be in the whole.
         if (op.kind == kStroke) {
           try {
-            Reaching(path, op.reach, y0, y1, &mine);
+            Reaching(path, cop.reach, y0, y1, &mine);
           } catch (const std::bad_alloc&) {
             failed = true;
             status_[std::size_t(index)] = CAIRO_STATUS_NO_MEMORY;
@@ -416,15 +512,15 @@ void Painter::Band(int index, int y0, int y1) {
         cairo_append_path(cr, &path);
         cairo_set_matrix(cr, &m);
         if (op.kind == kFill) {
-          cairo_set_fill_rule(cr, op.rule);
+          cairo_set_fill_rule(cr, cop.rule);
           cairo_fill(cr);
         } else {
-          cairo_set_line_width(cr, op.width);
-          cairo_set_line_cap(cr, op.cap);
-          cairo_set_line_join(cr, op.join);
-          cairo_set_miter_limit(cr, op.miter);
-          cairo_set_dash(cr, op.dashes > 0 ? chunk->dash.data() + op.dash : nullptr, int(op.dashes),
-                         op.dash_offset);
+          cairo_set_line_width(cr, cop.width);
+          cairo_set_line_cap(cr, cop.cap);
+          cairo_set_line_join(cr, cop.join);
+          cairo_set_miter_limit(cr, cop.miter);
+          cairo_set_dash(cr, cop.dashes > 0 ? chunk->dash.data() + cop.dash : nullptr,
+                         int(cop.dashes), cop.dash_offset);
           cairo_stroke(cr);
         }
       }

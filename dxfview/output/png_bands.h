@@ -46,10 +46,10 @@ class Painter {
   // no further than the box x0, y0 to x1, y1.
   void Lines(const double* xy, std::size_t n, double width, std::uint32_t rgb, double x0, double y0,
              double x1, double y1);
-  // Blends the glyphs (png_glyphs.h) in colour rgb; rows y0 to y1 hold all of their ink.
-  // made is the bytes of masks among them that no earlier painting has.
-  void Glyphs(const std::vector<PlacedGlyph>& glyphs, std::uint32_t rgb, double y0, double y1,
-              std::size_t made);
+  // Blends the glyphs (png_glyphs.h), whose masks pool holds, in colour rgb; rows y0 to y1
+  // hold all of their ink. made is the bytes of masks among them that no earlier painting has.
+  void Glyphs(const std::vector<PlacedGlyph>& glyphs, const std::shared_ptr<GlyphPool>& pool,
+              std::uint32_t rgb, double y0, double y1, std::size_t made);
   // Whether the bands paint: whether Glyphs may be called.
   bool bands() const { return bands_; }
   // Waits for every band; an error of a band's painting, or success.
@@ -57,12 +57,18 @@ class Painter {
 
  private:
   struct Op;
+  struct CairoOp;
   struct Chunk;
   void Record(int kind, double y0, double y1, const char* utf8);
   void Submit();
   std::unique_ptr<Chunk> NewChunk();
   void Recycle(const Chunk* done);
   void Band(int index, int y0, int y1);
+  struct Bins {  // a band's index of a run's paintings by the rows they reach
+    std::vector<std::uint32_t> start, index, fill;
+  };
+  void PaintThin(const Chunk& chunk, std::size_t k0, std::size_t k1, unsigned char* data,
+                 int stride, int y0, int y1, Bins* bins);
 
   cairo_t* cr_;
   cairo_surface_t* surface_;

@@ -30,7 +30,7 @@ std::size_t GlyphMasks::Hash::operator()(const Key& k) const {
   return h;
 }
 
-std::shared_ptr<const GlyphMask> GlyphMasks::Make(cairo_scaled_font_t* font, unsigned long index) {
+std::unique_ptr<GlyphMask> GlyphMasks::Make(cairo_scaled_font_t* font, unsigned long index) {
   cairo_glyph_t glyph = {index, 0, 0};
   cairo_text_extents_t e;
   cairo_scaled_font_glyph_extents(font, &glyph, 1, &e);
@@ -43,7 +43,7 @@ std::shared_ptr<const GlyphMask> GlyphMasks::Make(cairo_scaled_font_t* font, uns
     cairo_matrix_transform_point(&ctm, &x, &y);
     x0 = std::fmin(x0, x), x1 = std::fmax(x1, x), y0 = std::fmin(y0, y), y1 = std::fmax(y1, y);
   }
-  auto mask = std::make_shared<GlyphMask>();
+  auto mask = std::make_unique<GlyphMask>();
   if (!(x1 - x0 < kMostSide) || !(y1 - y0 < kMostSide)) return mask;  // not finite, or huge
   if (!(x1 > x0) || !(y1 > y0)) return mask;                          // no ink: a space
   // Two pixels to spare each way: cairo's glyph image is its ink box rounded out.
@@ -103,20 +103,18 @@ void GlyphMasks::Forget() {
   layout_bytes_ = 0;
 }
 
-std::shared_ptr<const GlyphMask> GlyphMasks::Mask(cairo_scaled_font_t* font, const double* scale,
-                                                  unsigned long index) {
+const GlyphMask* GlyphMasks::Mask(cairo_scaled_font_t* font, const double* scale,
+                                  unsigned long index) {
   const Key key{scale[0], scale[1], scale[2], scale[3], index};
   auto found = masks_.find(key);
   if (found != masks_.end()) return found->second;
-  if (bytes_ > kMostBytes) {
-    masks_.clear(), Forget();
-    bytes_ = 0;
-  }
-  auto mask = Make(font, index);
+  std::unique_ptr<GlyphMask> mask = Make(font, index);
   const std::size_t bytes = mask->cover.size() + sizeof(GlyphMask) + 64;
   bytes_ += bytes, made_ += bytes;
-  masks_.emplace(key, mask);
-  return mask;
+  const GlyphMask* kept = mask.get();
+  pool_->push_back(std::move(mask));  // a painting holds the pool, never reads it
+  masks_.emplace(key, kept);
+  return kept;
 }
 
 const Layout* GlyphMasks::Find(const std::string& text, const double* scale) {
@@ -137,6 +135,12 @@ const Layout* GlyphMasks::Find(const std::string& text, const double* scale) {
 
 const Layout* GlyphMasks::Lay(cairo_t* cr, const std::string& text, const double* scale,
                               const char* utf8) {
+  // The masks are let go before a line is laid, not while: its layout holds those it has.
+  if (bytes_ > kMostBytes) {
+    masks_.clear(), Forget();
+    pool_ = std::make_shared<GlyphPool>();
+    bytes_ = 0;
+  }
   Layout layout;
   cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
   cairo_glyph_t* glyphs = nullptr;
@@ -152,9 +156,8 @@ const Layout* GlyphMasks::Lay(cairo_t* cr, const std::string& text, const double
       cairo_text_extents_t one;  // the glyph's own advance, which cairo adds to its position
       cairo_glyph_t alone = {glyphs[i].index, 0, 0};
       cairo_scaled_font_glyph_extents(font, &alone, 1, &one);
-      auto mask = Mask(font, scale, glyphs[i].index);
-      if (mask->cover.empty()) mask.reset();
-      layout.glyphs.push_back({std::move(mask), one.x_advance, one.y_advance});
+      const GlyphMask* mask = Mask(font, scale, glyphs[i].index);
+      layout.glyphs.push_back({mask->cover.empty() ? nullptr : mask, one.x_advance, one.y_advance});
     }
     cairo_glyph_free(glyphs);
   }

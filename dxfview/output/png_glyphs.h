@@ -24,9 +24,14 @@ struct GlyphMask {
   std::vector<std::uint8_t> cover;
 };
 
+// The masks made since the last were let go. A glyph placed holds its mask by address: what
+// paints it holds the pool until it has (a count kept a glyph, each raised by one thread and
+// lowered by another, cost more than the glyph's blend).
+using GlyphPool = std::vector<std::unique_ptr<const GlyphMask>>;
+
 // A glyph placed in the picture: its mask's pixel (0, 0) at (x, y).
 struct PlacedGlyph {
-  std::shared_ptr<const GlyphMask> mask;
+  const GlyphMask* mask;
   int x, y;
 };
 
@@ -37,7 +42,7 @@ constexpr double kMaskEmPixels = 160;
 // the next (in the text's own units), and its whole advance. A line that shows nothing (empty,
 // not UTF-8, or one cairo cannot lay out) has shown false.
 struct LaidGlyph {
-  std::shared_ptr<const GlyphMask> mask;  // null: the glyph has no ink
+  const GlyphMask* mask;  // null: the glyph has no ink
   double ax, ay;
 };
 struct Layout {
@@ -64,6 +69,8 @@ class GlyphMasks {
   const Layout* Lay(cairo_t* cr, const std::string& text, const double* scale, const char* utf8);
   // The bytes of the masks made since last asked: those no chunk of the bands may share yet.
   std::size_t TakeMade();
+  // The pool of the masks kept, which the layouts found and laid since it was made place.
+  const std::shared_ptr<GlyphPool>& pool() const { return pool_; }
 
  private:
   struct Key {
@@ -90,11 +97,11 @@ class GlyphMasks {
   };
   static std::uint64_t HashOf(const std::string& text, const double* scale);
   void Forget();
-  std::shared_ptr<const GlyphMask> Make(cairo_scaled_font_t* font, unsigned long index);
-  std::shared_ptr<const GlyphMask> Mask(cairo_scaled_font_t* font, const double* scale,
-                                        unsigned long index);
+  static std::unique_ptr<GlyphMask> Make(cairo_scaled_font_t* font, unsigned long index);
+  const GlyphMask* Mask(cairo_scaled_font_t* font, const double* scale, unsigned long index);
 
-  std::unordered_map<Key, std::shared_ptr<const GlyphMask>, Hash> masks_;
+  std::unordered_map<Key, const GlyphMask*, Hash> masks_;
+  std::shared_ptr<GlyphPool> pool_ = std::make_shared<GlyphPool>();
   // The lines, found by open addressing: every text is looked for, on the walking thread, in a
   // table far larger than a cache, so a look costs what it reads. A slot is empty (0) or holds
   // the top half of a line's hash and 1 + its index in lines_.

@@ -376,7 +376,7 @@ class CairoBackend : public Backend {
       const double x = x0 - (t.anchor == 1 ? laid->advance / 2 : t.anchor == 2 ? laid->advance : 0);
       placed_.clear();
       Place(*laid, m, x, first + t.step * double(i), &placed_);
-      painter_->Glyphs(placed_, rgb, box[1], box[3], masks_.TakeMade());
+      painter_->Glyphs(placed_, masks_.pool(), rgb, box[1], box[3], masks_.TakeMade());
     }
   }
 

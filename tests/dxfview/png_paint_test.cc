@@ -1,6 +1,7 @@
 // The PNG's own painting: thin strokes laid into the pixels (png_lines.h) and glyphs blended
 // from masks made once (png_glyphs.h), against what they stand for: a stroke's area, a band's
-// rows painted apart, hostile coordinates, and cairo's own glyphs.
+// rows painted apart, hostile coordinates, and cairo's own glyphs; and the bands' threads,
+// which paint them a few rows at a time, against the walking thread.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "output/png_bands.h"
 #include "output/png_glyphs.h"
 #include "output/png_lines.h"
 
@@ -210,5 +212,58 @@ TEST(PngGlyphs, AsCairoShowsThem) {
     cairo_destroy(b);
     cairo_surface_destroy(theirs);
     cairo_surface_destroy(mine);
+  }
+}
+
+// The bands paint a run of thin strokes a few rows at a time (each with all of the run's that
+// reach them), and cairo's paintings in between in order: a picture of long and short strokes
+// across many such rows, under and over fills, is the picture one thread paints.
+TEST(PngBands, PaintTheWalkingThreadsPicture) {
+  constexpr int w = 1500, h = 700;
+  auto paint = [&](int threads) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> x(-30, w + 30), y(-30, h + 30), step(-120, 120),
+        width(0.2, 1.9), unit(0, 1);
+    {
+      Painter painter(cr, s, w, h, threads);
+      for (int i = 0; i < 6000; ++i) {
+        const std::uint32_t rgb = std::uint32_t(random()) & 0xffffff;
+        if (i % 500 < 20) {  // fills among them, now and then many in a row
+          cairo_set_source_rgba(cr, unit(random), unit(random), unit(random), 0.6);
+          cairo_rectangle(cr, std::floor(x(random)), std::floor(y(random)), 90, 60);
+          painter.Fill();
+          continue;
+        }
+        std::vector<double> xy = {x(random), y(random)};
+        const int points = 2 + int(random() % 5);
+        for (int k = 1; k < points; ++k)
+          xy.push_back(xy[xy.size() - 2] + step(random)),
+              xy.push_back(xy[xy.size() - 2] + step(random));
+        double y0 = INFINITY, y1 = -INFINITY;
+        for (std::size_t k = 1; k < xy.size(); k += 2)
+          y0 = std::fmin(y0, xy[k]), y1 = std::fmax(y1, xy[k]);
+        painter.Lines(xy.data(), xy.size() / 2, width(random), rgb, 0, y0 - 2, w, y1 + 2);
+      }
+      EXPECT_EQ(painter.Finish(), CAIRO_STATUS_SUCCESS);
+    }
+    cairo_surface_flush(s);
+    const auto* data = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s));
+    const std::size_t stride = std::size_t(cairo_image_surface_get_stride(s)) / 4;
+    std::vector<std::uint32_t> px;
+    for (int r = 0; r < h; ++r) px.insert(px.end(), data + r * stride, data + r * stride + w);
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    return px;
+  };
+  const std::vector<std::uint32_t> one = paint(0);
+  for (int threads : {2, 3, 8}) {
+    const std::vector<std::uint32_t> bands = paint(threads);
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < one.size(); ++i) differ += bands[i] != one[i];
+    EXPECT_EQ(differ, 0u) << threads << " threads";
   }
 }
