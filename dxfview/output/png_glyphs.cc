@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <new>
 
 #include "output/png_lines.h"
 
@@ -15,7 +16,8 @@ namespace {
 // masks: they go with them.
 constexpr std::size_t kMostBytes = std::size_t(4) << 20;
 constexpr std::size_t kMostLayoutBytes = std::size_t(8) << 20;
-constexpr int kMostSide = 1024;  // pixels of a mask's side
+constexpr int kMostSide = 1024;                             // pixels of a mask's side
+constexpr std::size_t kLineBlock = std::size_t(256) << 10;  // of the lines' memory
 
 // As cairo rounds a glyph's position to a pixel.
 int Round(double v) {
@@ -98,9 +100,23 @@ std::uint64_t GlyphMasks::HashOf(const std::string& text, const double* scale) {
 }
 
 void GlyphMasks::Forget() {
-  lines_.clear();
-  std::fill(slots_.begin(), slots_.end(), 0);
+  blocks_.clear();
+  block_size_ = block_used_ = 0;
+  lines_ = 0;
+  std::fill(slots_.begin(), slots_.end(), Slot{0, nullptr});
   layout_bytes_ = 0;
+}
+
+// bytes (a multiple of 8) at the end of the last block, or in a new one.
+void* GlyphMasks::Room(std::size_t bytes) {
+  if (bytes > block_size_ - block_used_) {
+    block_size_ = std::max(kLineBlock, bytes);
+    blocks_.emplace_back(new unsigned char[block_size_]);
+    block_used_ = 0;
+  }
+  void* at = blocks_.back().get() + block_used_;
+  block_used_ += bytes;
+  return at;
 }
 
 const GlyphMask* GlyphMasks::Mask(cairo_scaled_font_t* font, const double* scale,
@@ -122,14 +138,13 @@ const Layout* GlyphMasks::Find(const std::string& text, const double* scale) {
   const std::uint64_t h = HashOf(text, scale);
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = std::size_t(h) & mask;; i = (i + 1) & mask) {
-    const std::uint64_t slot = slots_[i];
-    if (slot == 0) return nullptr;
-    if ((slot >> 32) != (h >> 32)) continue;
-    Line& line = lines_[std::size_t(slot & 0xffffffffu) - 1];
-    const LineKey& k = line.key;
+    const Slot& slot = slots_[i];
+    if (slot.line == nullptr) return nullptr;
+    if (slot.hash != h) continue;
+    const Line& k = *slot.line;
     if (k.xx == scale[0] && k.yx == scale[1] && k.xy == scale[2] && k.yy == scale[3] &&
-        k.text == text)
-      return &line.layout;
+        k.bytes == text.size() && std::memcmp(k.text(), text.data(), text.size()) == 0)
+      return &k.layout;
   }
 }
 
@@ -141,7 +156,10 @@ const Layout* GlyphMasks::Lay(cairo_t* cr, const std::string& text, const double
     pool_ = std::make_shared<GlyphPool>();
     bytes_ = 0;
   }
-  Layout layout;
+  bool shown = false;
+  double advance = 0;
+  std::vector<LaidGlyph>& laid = laid_;
+  laid.clear();
   cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
   cairo_glyph_t* glyphs = nullptr;
   int n = 0;
@@ -150,34 +168,45 @@ const Layout* GlyphMasks::Lay(cairo_t* cr, const std::string& text, const double
                                        nullptr) == CAIRO_STATUS_SUCCESS) {
     cairo_text_extents_t e;
     cairo_scaled_font_glyph_extents(font, glyphs, n, &e);
-    layout.shown = true;
-    layout.advance = e.x_advance;
+    shown = true;
+    advance = e.x_advance;
     for (int i = 0; i < n; ++i) {
       cairo_text_extents_t one;  // the glyph's own advance, which cairo adds to its position
       cairo_glyph_t alone = {glyphs[i].index, 0, 0};
       cairo_scaled_font_glyph_extents(font, &alone, 1, &one);
       const GlyphMask* mask = Mask(font, scale, glyphs[i].index);
-      layout.glyphs.push_back({mask->cover.empty() ? nullptr : mask, one.x_advance, one.y_advance});
+      laid.push_back({mask->cover.empty() ? nullptr : mask, one.x_advance, one.y_advance});
     }
     cairo_glyph_free(glyphs);
   }
+  const std::size_t bytes =
+      (sizeof(Line) + laid.size() * sizeof(LaidGlyph) + text.size() + 7) / 8 * 8;
   if (layout_bytes_ > kMostLayoutBytes) Forget();
-  layout_bytes_ += text.size() + layout.glyphs.size() * sizeof(LaidGlyph) + sizeof(Line) + 16;
+  layout_bytes_ += bytes + 2 * sizeof(Slot);
   // Half the slots empty at most: a table twice the size, the lines placed again.
-  if (2 * (lines_.size() + 1) > slots_.size()) {
-    slots_.assign(std::max<std::size_t>(1024, 2 * slots_.size()), 0);
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-      std::size_t at = std::size_t(lines_[i].hash) & (slots_.size() - 1);
-      while (slots_[at] != 0) at = (at + 1) & (slots_.size() - 1);
-      slots_[at] = (lines_[i].hash >> 32 << 32) | (i + 1);
-    }
+  if (2 * (lines_ + 1) > slots_.size()) {
+    std::vector<Slot> old(std::max<std::size_t>(1024, 2 * slots_.size()), Slot{0, nullptr});
+    old.swap(slots_);
+    for (const Slot& slot : old)
+      if (slot.line != nullptr) {
+        std::size_t at = std::size_t(slot.hash) & (slots_.size() - 1);
+        while (slots_[at].line != nullptr) at = (at + 1) & (slots_.size() - 1);
+        slots_[at] = slot;
+      }
   }
+  auto* line =
+      new (Room(bytes)) Line{scale[0], scale[1],    scale[2],
+                             scale[3], text.size(), Layout{shown, advance, nullptr, laid.size()}};
+  auto* kept = reinterpret_cast<LaidGlyph*>(line + 1);
+  std::copy(laid.begin(), laid.end(), kept);
+  line->layout.glyphs = kept;
+  std::memcpy(const_cast<char*>(line->text()), text.data(), text.size());
   const std::uint64_t h = HashOf(text, scale);
-  lines_.push_back({LineKey{text, scale[0], scale[1], scale[2], scale[3]}, h, std::move(layout)});
   std::size_t at = std::size_t(h) & (slots_.size() - 1);
-  while (slots_[at] != 0) at = (at + 1) & (slots_.size() - 1);
-  slots_[at] = (h >> 32 << 32) | lines_.size();
-  return &lines_.back().layout;
+  while (slots_[at].line != nullptr) at = (at + 1) & (slots_.size() - 1);
+  slots_[at] = {h, line};
+  ++lines_;
+  return &line->layout;
 }
 
 void Place(const Layout& layout, const cairo_matrix_t& m, double x, double y,
@@ -188,7 +217,8 @@ void Place(const Layout& layout, const cairo_matrix_t& m, double x, double y,
   cairo_matrix_t inverse = m;
   if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return;
   cairo_matrix_transform_point(&inverse, &x, &y);
-  for (const LaidGlyph& g : layout.glyphs) {
+  for (std::size_t i = 0; i < layout.count; ++i) {
+    const LaidGlyph& g = layout.glyphs[i];
     if (g.mask != nullptr) {
       double gx = x, gy = y;
       cairo_matrix_transform_point(&m, &gx, &gy);

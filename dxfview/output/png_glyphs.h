@@ -48,7 +48,8 @@ struct LaidGlyph {
 struct Layout {
   bool shown = false;
   double advance = 0;
-  std::vector<LaidGlyph> glyphs;
+  const LaidGlyph* glyphs = nullptr;  // count of them, kept with the layout
+  std::size_t count = 0;
 };
 
 // The glyphs of layout placed with its start at (x, y) in the units that m takes to pixels,
@@ -83,30 +84,35 @@ class GlyphMasks {
   struct Hash {
     std::size_t operator()(const Key& k) const;
   };
-  struct LineKey {
-    std::string text;
+  // A line kept: its key and layout, then its glyphs and its text's bytes, in one piece of
+  // memory. Every text is looked for, on the walking thread, among lines far more than a cache
+  // holds, so a look costs what it reads: its slot and this piece.
+  struct Line {
     double xx, yx, xy, yy;
-    bool operator==(const LineKey& o) const {
-      return xx == o.xx && yx == o.yx && xy == o.xy && yy == o.yy && text == o.text;
+    std::size_t bytes;
+    Layout layout;
+    const char* text() const {
+      return reinterpret_cast<const char*>(this + 1) + layout.count * sizeof(LaidGlyph);
     }
   };
-  struct Line {
-    LineKey key;
+  struct Slot {
     std::uint64_t hash;
-    Layout layout;
+    const Line* line;  // null: empty
   };
   static std::uint64_t HashOf(const std::string& text, const double* scale);
   void Forget();
+  void* Room(std::size_t bytes);
   static std::unique_ptr<GlyphMask> Make(cairo_scaled_font_t* font, unsigned long index);
   const GlyphMask* Mask(cairo_scaled_font_t* font, const double* scale, unsigned long index);
 
   std::unordered_map<Key, const GlyphMask*, Hash> masks_;
   std::shared_ptr<GlyphPool> pool_ = std::make_shared<GlyphPool>();
-  // The lines, found by open addressing: every text is looked for, on the walking thread, in a
-  // table far larger than a cache, so a look costs what it reads. A slot is empty (0) or holds
-  // the top half of a line's hash and 1 + its index in lines_.
-  std::vector<Line> lines_;
-  std::vector<std::uint64_t> slots_;
+  // The lines, found by open addressing, kept in blocks of memory of their own.
+  std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+  std::size_t block_size_ = 0, block_used_ = 0;  // of blocks_.back()
+  std::size_t lines_ = 0;
+  std::vector<Slot> slots_;
+  std::vector<LaidGlyph> laid_;  // a line's, as it is laid
   std::size_t bytes_ = 0, made_ = 0, layout_bytes_ = 0;
 };
 

@@ -428,9 +428,14 @@ class CairoBackend : public Backend {
     double scale = 1;         // of the inserts it is in: a band's dashes undo it
     cairo_matrix_t m;         // drawing units to pixels, as cairo has it
   };
-  Rgb Resolve(const Paint& p) const {
+  Rgb Resolve(const Paint& p) {
     if (p.selected) return Parse("#e0115f");
-    if (p.kind == Paint::kRgb) return Parse(p.rgb);
+    if (p.kind == Paint::kRgb) {
+      // A drawing has few colours, and most entities take their layer's: the last one read
+      // is the next one's most often.
+      if (p.rgb != last_hex_) last_hex_ = p.rgb, last_rgb_ = Parse(p.rgb);
+      return last_rgb_;
+    }
     return p.kind == Paint::kByBlock ? stack_.back().colour : stack_.back().inherited;
   }
   // False once cairo has failed (out of memory): it draws nothing more, and the picture says so.
@@ -596,6 +601,8 @@ class CairoBackend : public Backend {
 
   cairo_t* cr_;
   Painter* painter_ = nullptr;
+  std::string last_hex_;  // the colour Resolve read last, and what it read
+  Rgb last_rgb_;
   cairo_matrix_t base_;  // drawing units to pixels
   double base_stretch_ = 1;
   double base_scale_ = 1;   // of a distance, where the picture is not stretched

@@ -215,6 +215,43 @@ TEST(PngGlyphs, AsCairoShowsThem) {
   }
 }
 
+// Lines are kept within a bound and found again as they were laid, their text and scale
+// telling them apart (a long text or one scale apart is another line), also after the bound
+// has let the earlier ones go.
+TEST(PngGlyphs, LinesFoundAsLaid) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 8, 8);
+  cairo_t* cr = cairo_create(s);
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 6);
+  const double scale[4] = {6, 0, 0, 6}, other[4] = {6, 0, 0, 6.000001};
+  GlyphMasks masks;
+  const std::string long_text(300, 'W');
+  const Layout* a = masks.Lay(cr, "R12", scale, "R12");
+  const Layout* b = masks.Lay(cr, "R12", other, "R12");
+  const Layout* c = masks.Lay(cr, long_text, scale, long_text.c_str());
+  const Layout* none = masks.Lay(cr, "\\xff", scale, nullptr);
+  EXPECT_EQ(masks.Find("R12", scale), a);
+  EXPECT_EQ(masks.Find("R12", other), b);
+  EXPECT_EQ(masks.Find(long_text, scale), c);
+  EXPECT_EQ(masks.Find(long_text.substr(1), scale), nullptr);
+  EXPECT_EQ(masks.Find("\\xff", scale), none);
+  EXPECT_EQ(a->count, 3u);
+  EXPECT_EQ(c->count, 300u);
+  EXPECT_FALSE(none->shown);
+  // Far more lines than are kept: each is found right after it is laid, and the first go.
+  bool forgotten = false;
+  for (int i = 0; i < 200000 && !forgotten; ++i) {
+    const std::string text = "TP" + std::to_string(i);
+    const Layout* laid = masks.Lay(cr, text, scale, text.c_str());
+    ASSERT_EQ(masks.Find(text, scale), laid) << text;
+    ASSERT_EQ(laid->count, text.size());
+    forgotten = masks.Find("TP0", scale) == nullptr;
+  }
+  EXPECT_TRUE(forgotten);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+}
+
 // The bands paint a run of thin strokes a few rows at a time (each with all of the run's that
 // reach them), and cairo's paintings in between in order: a picture of long and short strokes
 // across many such rows, under and over fills, is the picture one thread paints.
