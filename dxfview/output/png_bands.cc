@@ -400,15 +400,15 @@ void Painter::PaintThin(const Chunk& chunk, std::size_t k0, std::size_t k1, unsi
     return;
   }
   for (int b = 0; b < n; ++b) start[std::size_t(b) + 1] += start[std::size_t(b)];
-  std::vector<std::uint32_t>& index = bins->index;
+  // Each bin's paintings copied out in order, read in order as the bin is painted.
+  std::vector<Op>& ops = bins->ops;
   std::vector<std::uint32_t>& fill = bins->fill;
-  index.resize(start[std::size_t(n)]);
+  ops.resize(start[std::size_t(n)]);
   fill.assign(start.begin(), start.end() - 1);
   for (std::size_t k = k0; k < k1; ++k) {
     const Op& op = chunk.ops[k];
     if (reaches(op))
-      for (int b = bin(op.y0), e = bin(op.y1); b <= e; ++b)
-        index[fill[std::size_t(b)]++] = std::uint32_t(k);
+      for (int b = bin(op.y0), e = bin(op.y1); b <= e; ++b) ops[fill[std::size_t(b)]++] = op;
   }
   for (int b = 0; b < n; ++b) {
     const int r0 = y0 + b * rows, r1 = std::min(y1, r0 + rows);
@@ -423,11 +423,10 @@ void Painter::PaintThin(const Chunk& chunk, std::size_t k0, std::size_t k1, unsi
       (void)read;
     }
     for (std::uint32_t i = first; i < end; ++i) {
-      // A bin's paintings are far apart in the chunk: each is fetched a few paintings ahead,
-      // and its points or glyphs once it has come.
-      if (i + 2 * kAhead < end) __builtin_prefetch(&chunk.ops[index[i + 2 * kAhead]]);
+      // A bin's paintings' points and glyphs are far apart in the chunk: they are fetched a
+      // few paintings ahead.
       if (i + kAhead < end) {
-        const Op& next = chunk.ops[index[i + kAhead]];
+        const Op& next = ops[i + kAhead];
         const char* from = next.kind == kLines
                                ? reinterpret_cast<const char*>(&chunk.points[next.first])
                                : reinterpret_cast<const char*>(&chunk.glyphs[next.first]);
@@ -436,7 +435,7 @@ void Painter::PaintThin(const Chunk& chunk, std::size_t k0, std::size_t k1, unsi
         for (std::size_t at = 0; at < std::min(bytes, kMostFetchedBytes); at += 64)
           __builtin_prefetch(from + at);
       }
-      paint(chunk.ops[index[i]], r0, r1);
+      paint(ops[i], r0, r1);
     }
   }
 }

@@ -64,8 +64,9 @@ class Painter {
   std::unique_ptr<Chunk> NewChunk();
   void Recycle(const Chunk* done);
   void Band(int index, int y0, int y1);
-  struct Bins {  // a band's index of a run's paintings by the rows they reach
-    std::vector<std::uint32_t> start, index, fill;
+  struct Bins {  // a band's copy of a run's paintings, by the rows they reach
+    std::vector<std::uint32_t> start, fill;
+    std::vector<Op> ops;
   };
   void PaintThin(const Chunk& chunk, std::size_t k0, std::size_t k1, unsigned char* data,
                  int stride, int y0, int y1, Bins* bins);
