@@ -16,8 +16,11 @@ namespace {
 // masks: they go with them.
 constexpr std::size_t kMostBytes = std::size_t(4) << 20;
 constexpr std::size_t kMostLayoutBytes = std::size_t(8) << 20;
-constexpr int kMostSide = 1024;                             // pixels of a mask's side
-constexpr std::size_t kLineBlock = std::size_t(256) << 10;  // of the lines' memory
+constexpr int kMostSide = 1024;  // pixels of a mask's side
+// The lines' memory: blocks of kLineUnits units (a cache line each), or one a line longer.
+constexpr std::size_t kLineUnit = 64;
+constexpr std::uint32_t kLineUnits = 4096;
+constexpr std::size_t kLineBlock = kLineUnit * kLineUnits;
 
 // As cairo rounds a glyph's position to a pixel.
 int Round(double v) {
@@ -103,20 +106,28 @@ void GlyphMasks::Forget() {
   blocks_.clear();
   block_size_ = block_used_ = 0;
   lines_ = 0;
-  std::fill(slots_.begin(), slots_.end(), Slot{0, nullptr});
+  std::fill(slots_.begin(), slots_.end(), 0);
   layout_bytes_ = 0;
 }
 
-// bytes (a multiple of 8) at the end of the last block, or in a new one.
-void* GlyphMasks::Room(std::size_t bytes) {
+unsigned char* GlyphMasks::Room(std::size_t bytes, std::uint32_t* place) {
   if (bytes > block_size_ - block_used_) {
-    block_size_ = std::max(kLineBlock, bytes);
-    blocks_.emplace_back(new unsigned char[block_size_]);
-    block_used_ = 0;
+    if (blocks_.size() >= (std::size_t(1) << 19)) throw std::bad_alloc();  // places run out
+    const std::size_t size = std::max(kLineBlock, bytes);
+    auto* block = static_cast<unsigned char*>(std::aligned_alloc(kLineUnit, size));
+    if (block == nullptr) throw std::bad_alloc();
+    blocks_.emplace_back(block);
+    block_size_ = size, block_used_ = 0;
   }
-  void* at = blocks_.back().get() + block_used_;
+  unsigned char* at = blocks_.back().get() + block_used_;
+  *place = std::uint32_t(blocks_.size() - 1) * kLineUnits + std::uint32_t(block_used_ / kLineUnit);
   block_used_ += bytes;
   return at;
+}
+
+const GlyphMasks::Line* GlyphMasks::LineAt(std::uint32_t place) const {
+  return reinterpret_cast<const Line*>(blocks_[place / kLineUnits].get() +
+                                       std::size_t(place % kLineUnits) * kLineUnit);
 }
 
 const GlyphMask* GlyphMasks::Mask(cairo_scaled_font_t* font, const double* scale,
@@ -138,13 +149,13 @@ const Layout* GlyphMasks::Find(const std::string& text, const double* scale) {
   const std::uint64_t h = HashOf(text, scale);
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = std::size_t(h) & mask;; i = (i + 1) & mask) {
-    const Slot& slot = slots_[i];
-    if (slot.line == nullptr) return nullptr;
-    if (slot.hash != h) continue;
-    const Line& k = *slot.line;
+    const std::uint64_t slot = slots_[i];
+    if (slot == 0) return nullptr;
+    if ((slot >> 32) != (h >> 32)) continue;
+    const Line& k = *LineAt(std::uint32_t(slot) - 1);
     if (k.xx == scale[0] && k.yx == scale[1] && k.xy == scale[2] && k.yy == scale[3] &&
         k.bytes == text.size() && std::memcmp(k.text(), text.data(), text.size()) == 0)
-      return &k.layout;
+      return k.layout();
   }
 }
 
@@ -179,34 +190,37 @@ const Layout* GlyphMasks::Lay(cairo_t* cr, const std::string& text, const double
     }
     cairo_glyph_free(glyphs);
   }
-  const std::size_t bytes =
-      (sizeof(Line) + laid.size() * sizeof(LaidGlyph) + text.size() + 7) / 8 * 8;
+  const std::size_t bytes = (sizeof(Line) + (text.size() + 7) / 8 * 8 + sizeof(Layout) +
+                             laid.size() * sizeof(LaidGlyph) + kLineUnit - 1) /
+                            kLineUnit * kLineUnit;
   if (layout_bytes_ > kMostLayoutBytes) Forget();
-  layout_bytes_ += bytes + 2 * sizeof(Slot);
+  layout_bytes_ += bytes + 2 * sizeof(std::uint64_t);
   // Half the slots empty at most: a table twice the size, the lines placed again.
   if (2 * (lines_ + 1) > slots_.size()) {
-    std::vector<Slot> old(std::max<std::size_t>(1024, 2 * slots_.size()), Slot{0, nullptr});
+    std::vector<std::uint64_t> old(std::max<std::size_t>(1024, 2 * slots_.size()), 0);
     old.swap(slots_);
-    for (const Slot& slot : old)
-      if (slot.line != nullptr) {
-        std::size_t at = std::size_t(slot.hash) & (slots_.size() - 1);
-        while (slots_[at].line != nullptr) at = (at + 1) & (slots_.size() - 1);
+    for (std::uint64_t slot : old)
+      if (slot != 0) {
+        const Line& line = *LineAt(std::uint32_t(slot) - 1);
+        std::size_t at = std::size_t(HashOf(std::string(line.text(), line.bytes), &line.xx)) &
+                         (slots_.size() - 1);
+        while (slots_[at] != 0) at = (at + 1) & (slots_.size() - 1);
         slots_[at] = slot;
       }
   }
-  auto* line =
-      new (Room(bytes)) Line{scale[0], scale[1],    scale[2],
-                             scale[3], text.size(), Layout{shown, advance, nullptr, laid.size()}};
-  auto* kept = reinterpret_cast<LaidGlyph*>(line + 1);
-  std::copy(laid.begin(), laid.end(), kept);
-  line->layout.glyphs = kept;
+  std::uint32_t place = 0;
+  auto* line = new (Room(bytes, &place)) Line{scale[0], scale[1], scale[2], scale[3], text.size()};
   std::memcpy(const_cast<char*>(line->text()), text.data(), text.size());
+  auto* layout = const_cast<Layout*>(line->layout());
+  auto* kept = reinterpret_cast<LaidGlyph*>(layout + 1);
+  std::copy(laid.begin(), laid.end(), kept);
+  new (layout) Layout{shown, advance, kept, laid.size()};
   const std::uint64_t h = HashOf(text, scale);
   std::size_t at = std::size_t(h) & (slots_.size() - 1);
-  while (slots_[at].line != nullptr) at = (at + 1) & (slots_.size() - 1);
-  slots_[at] = {h, line};
+  while (slots_[at] != 0) at = (at + 1) & (slots_.size() - 1);
+  slots_[at] = (h >> 32 << 32) | (std::uint64_t(place) + 1);
   ++lines_;
-  return &line->layout;
+  return layout;
 }
 
 void Place(const Layout& layout, const cairo_matrix_t& m, double x, double y,

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -84,34 +85,38 @@ class GlyphMasks {
   struct Hash {
     std::size_t operator()(const Key& k) const;
   };
-  // A line kept: its key and layout, then its glyphs and its text's bytes, in one piece of
-  // memory. Every text is looked for, on the walking thread, among lines far more than a cache
-  // holds, so a look costs what it reads: its slot and this piece.
+  // A line kept: its key, its text's bytes, its layout and its glyphs, in one piece of memory
+  // that starts a cache line. Every text is looked for, on the walking thread, among lines far
+  // more than a cache holds, so a look costs what it reads: its slot, and the piece's first
+  // line, which holds the key of a text of up to 24 bytes.
   struct Line {
     double xx, yx, xy, yy;
     std::size_t bytes;
-    Layout layout;
-    const char* text() const {
-      return reinterpret_cast<const char*>(this + 1) + layout.count * sizeof(LaidGlyph);
+    const char* text() const { return reinterpret_cast<const char*>(this + 1); }
+    const Layout* layout() const {
+      return reinterpret_cast<const Layout*>(text() + (bytes + 7) / 8 * 8);
     }
   };
-  struct Slot {
-    std::uint64_t hash;
-    const Line* line;  // null: empty
+  struct FreeBlock {
+    void operator()(unsigned char* p) const { std::free(p); }
   };
   static std::uint64_t HashOf(const std::string& text, const double* scale);
   void Forget();
-  void* Room(std::size_t bytes);
+  // Room for a line of bytes (a multiple of kLineUnit): where it is, and its place (the block
+  // and its unit within it) for a slot.
+  unsigned char* Room(std::size_t bytes, std::uint32_t* place);
+  const Line* LineAt(std::uint32_t place) const;
   static std::unique_ptr<GlyphMask> Make(cairo_scaled_font_t* font, unsigned long index);
   const GlyphMask* Mask(cairo_scaled_font_t* font, const double* scale, unsigned long index);
 
   std::unordered_map<Key, const GlyphMask*, Hash> masks_;
   std::shared_ptr<GlyphPool> pool_ = std::make_shared<GlyphPool>();
-  // The lines, found by open addressing, kept in blocks of memory of their own.
-  std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+  // The lines, kept in blocks of memory of their own and found by open addressing: a slot is
+  // empty (0) or holds the top half of a line's hash and 1 + its place.
+  std::vector<std::unique_ptr<unsigned char, FreeBlock>> blocks_;
   std::size_t block_size_ = 0, block_used_ = 0;  // of blocks_.back()
   std::size_t lines_ = 0;
-  std::vector<Slot> slots_;
+  std::vector<std::uint64_t> slots_;
   std::vector<LaidGlyph> laid_;  // a line's, as it is laid
   std::size_t bytes_ = 0, made_ = 0, layout_bytes_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -431,10 +432,13 @@ class CairoBackend : public Backend {
   Rgb Resolve(const Paint& p) {
     if (p.selected) return Parse("#e0115f");
     if (p.kind == Paint::kRgb) {
-      // A drawing has few colours, and most entities take their layer's: the last one read
-      // is the next one's most often.
-      if (p.rgb != last_hex_) last_hex_ = p.rgb, last_rgb_ = Parse(p.rgb);
-      return last_rgb_;
+      // A drawing has few colours, most entities taking their layer's: those read last are
+      // kept, the oldest giving way.
+      for (const ReadColour& c : read_)
+        if (c.hex == p.rgb) return c.rgb;
+      ReadColour& c = read_[next_read_++ % read_.size()];
+      c.hex = p.rgb, c.rgb = Parse(p.rgb);
+      return c.rgb;
     }
     return p.kind == Paint::kByBlock ? stack_.back().colour : stack_.back().inherited;
   }
@@ -601,8 +605,12 @@ class CairoBackend : public Backend {
 
   cairo_t* cr_;
   Painter* painter_ = nullptr;
-  std::string last_hex_;  // the colour Resolve read last, and what it read
-  Rgb last_rgb_;
+  struct ReadColour {
+    std::string hex;
+    Rgb rgb;
+  };
+  std::array<ReadColour, 8> read_;  // the colours Resolve read last, and what it read
+  unsigned next_read_ = 0;
   cairo_matrix_t base_;  // drawing units to pixels
   double base_stretch_ = 1;
   double base_scale_ = 1;   // of a distance, where the picture is not stretched
