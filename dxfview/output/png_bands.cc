@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kMostThreads = 8;
 constexpr int kLeastRows = 32;  // of a band
+constexpr int kLeastPictureRows = 512;
 // What a chunk holds before it is handed over, and the chunks waiting at most: a few MB.
 constexpr std::size_t kChunkOps = 16384;
 constexpr std::size_t kChunkPath = std::size_t(256) << 10;  // path elements of 16 bytes
@@ -86,6 +87,10 @@ int PaintingThreads(int h) {
   cpu_set_t cpus;
   int n = 1;
   if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) n = CPU_COUNT(&cpus);
+  // A small picture's threads cost more than they paint: a tile of 256 rows painted by
+  // eight was slower, and each thread's arena of malloc's took the server's memory from 18 to
+  // 32 MB.
+  if (h < kLeastPictureRows) return 0;
   n = std::min({n, kMostThreads, h / kLeastRows});
   return n >= 2 ? n : 0;
 }

@@ -23,8 +23,8 @@
 namespace dxfview {
 
 // The threads that paint, for a picture h rows high: one a core this process may use, up to
-// eight, and none (the walking thread paints) on one core, for a picture of few rows, or
-// under a limit of the process's address space.
+// eight, and none (the walking thread paints) on one core, for a picture under 512 rows (a
+// --serve tile), or under a limit of the process's address space.
 int PaintingThreads(int h);
 
 // What the backend's cairo context would paint, painted on surface (w x h) by threads bands,
