@@ -12,7 +12,7 @@ set(dxfview_core_sources
     frontend/spline.cc frontend/mtext_codes.cc frontend/mtext_runs.cc
     frontend/outline.cc frontend/block_outlines.cc
     output/svg.cc output/number.cc output/png_picture.cc output/png_batches.cc
-    output/png_bands.cc output/png_lines.cc output/png_pixels.cc output/png_glyphs.cc output/png_thin_path.cc
+    output/png_bands.cc output/png_bins.cc output/png_lines.cc output/png_pixels.cc output/png_glyphs.cc output/png_thin_path.cc
     output/png_file.cc
     output/picture_file.cc output/output_file.cc output/facts.cc
     reading/layouts.cc frontend/viewports.cc)

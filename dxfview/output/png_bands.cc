@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "output/png_bins.h"
+#include "output/png_chunk.h"
 #include "output/png_lines.h"
 
 namespace dxfview {
@@ -25,8 +27,6 @@ constexpr long kQueued = 3;
 // of before it, every so many paintings, since cairo ends the process where it runs out.
 constexpr std::size_t kRoom = std::size_t(4) << 20;
 constexpr unsigned kRoomEvery = 16;
-
-enum Kind { kStroke, kFill, kText, kLines, kGlyphs };
 
 bool Room(unsigned* calls) {
   if ((*calls)++ % kRoomEvery != 0) return true;
@@ -55,28 +55,6 @@ void Reaching(const cairo_path_t& path, double reach, int y0, int y1,
   }
 }
 
-// The rows painted at once from a dense run of thin paintings: within a core's cache.
-constexpr std::size_t kBinBytes = std::size_t(512) << 10;
-constexpr int kLeastBinRows = 8;
-// The paintings of a run reaching a bin for it to be painted apart: each of them would miss
-// the cache a dozen times or so, and reading the bin in order costs some hundreds of those.
-constexpr std::uint32_t kSweptPaintings = 32;
-constexpr std::size_t kAhead = 4;               // paintings fetched ahead of the one painted
-constexpr std::size_t kMostFetchedBytes = 512;  // of a painting's points or glyphs
-constexpr double kMostFetched = 4096;           // pixels of a stroke's box
-
-void Fetch(std::uint32_t* data, std::size_t stride, int w, int y0, int y1, double ax0, double ay0,
-           double ax1, double ay1) {
-  const double rows = std::fmin(ay1, y1) - std::fmax(ay0, y0);
-  const double columns = std::fmin(ax1, w) - std::fmax(ax0, 0);
-  if (!(rows > 0) || !(columns > 0) || rows * columns > kMostFetched) return;
-  const int r0 = int(std::fmax(ay0, y0)), r1 = int(std::fmin(ay1, y1 - 1));
-  const int c0 = int(std::fmax(ax0, 0)), c1 = int(std::fmin(ax1, w - 1));
-  for (int r = r0; r <= r1; ++r)
-    for (int c = c0; c <= c1 + 15; c += 16)
-      __builtin_prefetch(data + std::size_t(r) * stride + std::size_t(std::min(c, c1)), 1);
-}
-
 }  // namespace
 
 int PaintingThreads(int h) {
@@ -94,46 +72,6 @@ int PaintingThreads(int h) {
   n = std::min({n, kMostThreads, h / kLeastRows});
   return n >= 2 ? n : 0;
 }
-
-// A painting as the bands find it: small, since a band looks at every one in turn.
-struct Painter::Op {
-  double y0, y1;             // the rows it reaches
-  std::size_t first, count;  // thin lines' points, or glyphs; a cairo painting's in cairo
-  double width;              // of thin lines
-  float x0, x1;              // the columns thin lines reach, to fetch their pixels
-  std::uint32_t rgb;
-  int kind;
-};
-
-// What cairo paints a painting with, as cr had it.
-struct Painter::CairoOp {
-  double reach;      // of a stroke's ink past its points, in pixels
-  cairo_matrix_t m;  // user space to pixels, for widths, dashes and glyphs
-  double r, g, b, a;
-  double width;
-  cairo_line_cap_t cap;
-  cairo_line_join_t join;
-  double miter;
-  cairo_fill_rule_t rule;
-  std::size_t path, path_size;  // in Chunk::path, in pixels
-  std::size_t dash, dashes;     // in Chunk::dash
-  double dash_offset;
-  cairo_matrix_t font;
-  double x, y;              // a text's start, in user space
-  std::size_t text, bytes;  // in Chunk::text
-};
-
-struct Painter::Chunk {
-  std::vector<Op> ops;
-  std::vector<CairoOp> cairo;
-  std::vector<cairo_path_data_t> path;
-  std::vector<double> dash;
-  std::string text;
-  std::vector<double> points;
-  std::vector<PlacedGlyph> glyphs;
-  std::vector<std::shared_ptr<const GlyphPool>> pools;  // of the glyphs' masks
-  std::size_t made = 0;  // bytes of the masks first placed in this chunk
-};
 
 Painter::Painter(cairo_t* cr, cairo_surface_t* surface, int w, int h, int threads)
     : cr_(cr), surface_(surface), w_(w), h_(h) {
@@ -174,24 +112,24 @@ Painter::~Painter() {
 
 void Painter::Stroke() {
   if (!bands_) return cairo_stroke(cr_);
-  Record(kStroke, 0, 0, nullptr);
+  Record(Painting::kStroke, 0, 0, nullptr);
   cairo_new_path(cr_);
 }
 
 void Painter::Fill() {
   if (!bands_) return cairo_fill(cr_);
-  Record(kFill, 0, 0, nullptr);
+  Record(Painting::kFill, 0, 0, nullptr);
   cairo_new_path(cr_);
 }
 
 void Painter::FillPreserve() {
   if (!bands_) return cairo_fill_preserve(cr_);
-  Record(kFill, 0, 0, nullptr);
+  Record(Painting::kFill, 0, 0, nullptr);
 }
 
 void Painter::ShowText(const char* utf8, double y0, double y1) {
   if (!bands_) return cairo_show_text(cr_, utf8);
-  Record(kText, y0, y1, utf8);
+  Record(Painting::kText, y0, y1, utf8);
 }
 
 void Painter::Lines(const double* xy, std::size_t n, double width, std::uint32_t rgb, double x0,
@@ -207,9 +145,9 @@ void Painter::Lines(const double* xy, std::size_t n, double width, std::uint32_t
     return;
   }
   if (!open_) open_ = NewChunk();
-  Chunk& c = *open_;
-  Op op{};
-  op.kind = kLines;
+  PaintChunk& c = *open_;
+  Painting op{};
+  op.kind = Painting::kLines;
   op.y0 = y0, op.y1 = y1, op.x0 = float(x0), op.x1 = float(x1);
   op.width = width, op.rgb = rgb;
   op.first = c.points.size(), op.count = n;
@@ -222,9 +160,9 @@ void Painter::Glyphs(const std::vector<PlacedGlyph>& glyphs, const std::shared_p
                      std::uint32_t rgb, double y0, double y1, std::size_t made) {
   if (glyphs.empty()) return;
   if (!open_) open_ = NewChunk();
-  Chunk& c = *open_;
-  Op op{};
-  op.kind = kGlyphs;
+  PaintChunk& c = *open_;
+  Painting op{};
+  op.kind = Painting::kGlyphs;
   // The box of their masks, which is all their ink: tighter than the text's.
   int gx0 = INT_MAX, gy0 = INT_MAX, gx1 = INT_MIN, gy1 = INT_MIN;
   for (const PlacedGlyph& g : glyphs) {
@@ -243,13 +181,13 @@ void Painter::Glyphs(const std::vector<PlacedGlyph>& glyphs, const std::shared_p
 
 void Painter::Record(int kind, double y0, double y1, const char* utf8) {
   if (!open_) open_ = NewChunk();  // where making the next one ran out of memory
-  Chunk& c = *open_;
-  Op op{};
+  PaintChunk& c = *open_;
+  Painting op{};
   op.kind = kind;
-  CairoOp cop{};
+  CairoPainting cop{};
   cairo_get_matrix(cr_, &cop.m);
   cairo_pattern_get_rgba(cairo_get_source(cr_), &cop.r, &cop.g, &cop.b, &cop.a);
-  if (kind == kText) {
+  if (kind == Painting::kText) {
     cairo_get_font_matrix(cr_, &cop.font);
     cairo_get_current_point(cr_, &cop.x, &cop.y);
     cop.text = c.text.size(), cop.bytes = std::char_traits<char>::length(utf8);
@@ -283,7 +221,7 @@ void Painter::Record(int kind, double y0, double y1, const char* utf8) {
     // A stroke's ink reaches past its points half its width, or at a corner as far as the
     // miter limit lets it; its width in pixels at most is the matrix's stretch.
     double reach = 1;
-    if (kind == kStroke) {
+    if (kind == Painting::kStroke) {
       const double sum =
           cop.m.xx * cop.m.xx + cop.m.yx * cop.m.yx + cop.m.xy * cop.m.xy + cop.m.yy * cop.m.yy;
       const double stretch = std::sqrt(sum);  // not less than the largest singular value
@@ -301,20 +239,20 @@ void Painter::Record(int kind, double y0, double y1, const char* utf8) {
 
 // Chunks painted by every band are used again, with the memory they have: a new one would be
 // new pages, each a fault to the system.
-std::unique_ptr<Painter::Chunk> Painter::NewChunk() {
+std::unique_ptr<PaintChunk> Painter::NewChunk() {
   {
     std::lock_guard<std::mutex> lock(spare_mutex_);
     if (!spare_.empty()) {
-      std::unique_ptr<Chunk> c = std::move(spare_.back());
+      std::unique_ptr<PaintChunk> c = std::move(spare_.back());
       spare_.pop_back();
       return c;
     }
   }
-  return std::make_unique<Chunk>();  // a tile's few paintings take little
+  return std::make_unique<PaintChunk>();  // a tile's few paintings take little
 }
 
-void Painter::Recycle(const Chunk* done) {
-  std::unique_ptr<Chunk> c(const_cast<Chunk*>(done));
+void Painter::Recycle(const PaintChunk* done) {
+  std::unique_ptr<PaintChunk> c(const_cast<PaintChunk*>(done));
   c->ops.clear(), c->cairo.clear(), c->path.clear(), c->dash.clear(), c->text.clear(),
       c->points.clear();
   c->glyphs.clear(), c->pools.clear();  // masks no longer kept go now
@@ -325,7 +263,8 @@ void Painter::Recycle(const Chunk* done) {
 
 void Painter::Submit() {
   if (!open_ || open_->ops.empty()) return;
-  std::shared_ptr<const Chunk> chunk(open_.release(), [this](const Chunk* c) { Recycle(c); });
+  std::shared_ptr<const PaintChunk> chunk(open_.release(),
+                                          [this](const PaintChunk* c) { Recycle(c); });
   std::unique_lock<std::mutex> lock(mutex_);
   taken_.wait(lock, [&] { return submitted_ - first_ < kQueued; });
   queue_.push_back(std::move(chunk));
@@ -360,91 +299,6 @@ cairo_status_t Painter::Finish() {
   return cairo_status(cr_);
 }
 
-// A run of thin strokes and glyphs, painted a few rows at a time where the run is dense: the
-// rows a core's cache holds, first read in order (which comes at the memory's pace, where
-// painting at random waits for it pixel by pixel), then painted with every painting of the
-// run that reaches them, in the run's order. A pixel sees the same paintings in the same
-// order either way. A sparse run is painted in order, each painting's pixels fetched a few
-// paintings ahead.
-void Painter::PaintThin(const Chunk& chunk, std::size_t k0, std::size_t k1, unsigned char* data,
-                        int stride, int y0, int y1, Bins* bins) {
-  auto* pixels = reinterpret_cast<std::uint32_t*>(data);
-  const std::size_t step = std::size_t(stride) / 4;
-  const int rows = std::max(kLeastBinRows, int(kBinBytes / std::size_t(stride)));
-  const int n = (y1 - y0 + rows - 1) / rows;
-  auto bin = [&](double y) {  // of a row, within the band
-    const double b = std::floor((y - y0) / rows);
-    return b < 0 ? 0 : b >= n ? n - 1 : int(b);
-  };
-  auto reaches = [&](const Op& op) { return op.y1 >= y0 && op.y0 < y1; };
-  auto paint = [&](const Op& op, int r0, int r1) {
-    if (op.kind == kLines) {
-      StrokeThin({pixels, step, w_, h_, r0, r1}, chunk.points.data() + op.first, op.count, op.width,
-                 op.rgb);
-    } else {
-      for (std::size_t g = op.first; g < op.first + op.count; ++g)
-        BlendGlyph(pixels, step, w_, r0, r1, chunk.glyphs[g], op.rgb);
-    }
-  };
-  std::vector<std::uint32_t>& start = bins->start;
-  start.assign(std::size_t(n) + 1, 0);
-  for (std::size_t k = k0; k < k1; ++k) {
-    const Op& op = chunk.ops[k];
-    if (reaches(op))
-      for (int b = bin(op.y0), e = bin(op.y1); b <= e; ++b) ++start[std::size_t(b) + 1];
-  }
-  if (*std::max_element(start.begin(), start.end()) < kSweptPaintings) {
-    for (std::size_t k = k0; k < k1; ++k) {
-      if (k + kAhead < k1) {
-        const Op& next = chunk.ops[k + kAhead];
-        if (next.kind == kLines)
-          Fetch(pixels, step, w_, y0, y1, next.x0, next.y0, next.x1, next.y1);
-      }
-      if (reaches(chunk.ops[k])) paint(chunk.ops[k], y0, y1);
-    }
-    return;
-  }
-  for (int b = 0; b < n; ++b) start[std::size_t(b) + 1] += start[std::size_t(b)];
-  // Each bin's paintings copied out in order, read in order as the bin is painted.
-  std::vector<Op>& ops = bins->ops;
-  std::vector<std::uint32_t>& fill = bins->fill;
-  ops.resize(start[std::size_t(n)]);
-  fill.assign(start.begin(), start.end() - 1);
-  for (std::size_t k = k0; k < k1; ++k) {
-    const Op& op = chunk.ops[k];
-    if (reaches(op))
-      for (int b = bin(op.y0), e = bin(op.y1); b <= e; ++b) ops[fill[std::size_t(b)]++] = op;
-  }
-  for (int b = 0; b < n; ++b) {
-    const int r0 = y0 + b * rows, r1 = std::min(y1, r0 + rows);
-    const std::uint32_t first = start[std::size_t(b)], end = start[std::size_t(b) + 1];
-    if (end - first >= kSweptPaintings) {
-      std::uint32_t sum = 0;
-      for (const std::uint32_t *q = pixels + std::size_t(r0) * step,
-                               *qe = pixels + std::size_t(r1) * step;
-           q < qe; q += 16)
-        sum += *q;
-      const volatile std::uint32_t read = sum;  // that the reads are made
-      (void)read;
-    }
-    for (std::uint32_t i = first; i < end; ++i) {
-      // A bin's paintings' points and glyphs are far apart in the chunk: they are fetched a
-      // few paintings ahead.
-      if (i + kAhead < end) {
-        const Op& next = ops[i + kAhead];
-        const char* from = next.kind == kLines
-                               ? reinterpret_cast<const char*>(&chunk.points[next.first])
-                               : reinterpret_cast<const char*>(&chunk.glyphs[next.first]);
-        const std::size_t bytes =
-            next.count * (next.kind == kLines ? 2 * sizeof(double) : sizeof(PlacedGlyph));
-        for (std::size_t at = 0; at < std::min(bytes, kMostFetchedBytes); at += 64)
-          __builtin_prefetch(from + at);
-      }
-      paint(ops[i], r0, r1);
-    }
-  }
-}
-
 void Painter::Band(int index, int y0, int y1) {
   unsigned char* data = cairo_image_surface_get_data(surface_);
   const int stride = cairo_image_surface_get_stride(surface_);
@@ -461,7 +315,7 @@ void Painter::Band(int index, int y0, int y1) {
   Bins bins;
   bool failed = cairo_status(cr) != CAIRO_STATUS_SUCCESS;
   for (long next = 0;; ++next) {
-    std::shared_ptr<const Chunk> chunk;
+    std::shared_ptr<const PaintChunk> chunk;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       ready_.wait(lock, [&] { return next < submitted_ || finished_; });
@@ -470,17 +324,20 @@ void Painter::Band(int index, int y0, int y1) {
     }
     const std::size_t count = chunk->ops.size();
     for (std::size_t k = 0; k < count; ++k) {
-      const Op& op = chunk->ops[k];
-      if (op.kind == kLines || op.kind == kGlyphs) {
+      const Painting& op = chunk->ops[k];
+      if (op.thin()) {
         std::size_t end = k + 1;
-        while (end < count && (chunk->ops[end].kind == kLines || chunk->ops[end].kind == kGlyphs))
-          ++end;
-        if (!failed) PaintThin(*chunk, k, end, data, stride, y0, y1, &bins);
+        while (end < count && chunk->ops[end].thin()) ++end;
+        if (!failed)
+          PaintRun(
+              *chunk, k, end,
+              {reinterpret_cast<std::uint32_t*>(data), std::size_t(stride) / 4, w_, h_, y0, y1},
+              &bins);
         k = end - 1;
         continue;
       }
       if (failed || op.y1 < y0 || op.y0 >= y1) continue;
-      const CairoOp& cop = chunk->cairo[op.first];
+      const CairoPainting& cop = chunk->cairo[op.first];
       if (!Room(&calls)) {
         failed = true;
         status_[std::size_t(index)] = CAIRO_STATUS_NO_MEMORY;
@@ -489,7 +346,7 @@ void Painter::Band(int index, int y0, int y1) {
       cairo_matrix_t m;
       cairo_matrix_multiply(&m, &cop.m, &shift);
       cairo_set_source_rgba(cr, cop.r, cop.g, cop.b, cop.a);
-      if (op.kind == kText) {
+      if (op.kind == Painting::kText) {
         cairo_set_matrix(cr, &m);
         cairo_set_font_matrix(cr, &cop.font);
         cairo_move_to(cr, cop.x, cop.y);
@@ -503,7 +360,7 @@ void Painter::Band(int index, int y0, int y1) {
                              int(cop.path_size)};
         // A stroke of many entities (png_batches.h) spans the picture: a band strokes those of
         // its sub-paths that reach its rows, each stroked alone as it would be in the whole.
-        if (op.kind == kStroke) {
+        if (op.kind == Painting::kStroke) {
           try {
             Reaching(path, cop.reach, y0, y1, &mine);
           } catch (const std::bad_alloc&) {
@@ -515,7 +372,7 @@ void Painter::Band(int index, int y0, int y1) {
         }
         cairo_append_path(cr, &path);
         cairo_set_matrix(cr, &m);
-        if (op.kind == kFill) {
+        if (op.kind == Painting::kFill) {
           cairo_set_fill_rule(cr, cop.rule);
           cairo_fill(cr);
         } else {

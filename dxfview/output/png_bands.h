@@ -22,6 +22,8 @@
 
 namespace dxfview {
 
+struct PaintChunk;
+
 // The threads that paint, for a picture h rows high: one a core this process may use, up to
 // eight, and none (the walking thread paints) on one core, for a picture under 512 rows (a
 // --serve tile), or under a limit of the process's address space.
@@ -56,20 +58,11 @@ class Painter {
   cairo_status_t Finish();
 
  private:
-  struct Op;
-  struct CairoOp;
-  struct Chunk;
   void Record(int kind, double y0, double y1, const char* utf8);
   void Submit();
-  std::unique_ptr<Chunk> NewChunk();
-  void Recycle(const Chunk* done);
+  std::unique_ptr<PaintChunk> NewChunk();
+  void Recycle(const PaintChunk* done);
   void Band(int index, int y0, int y1);
-  struct Bins {  // a band's copy of a run's paintings, by the rows they reach
-    std::vector<std::uint32_t> start, fill;
-    std::vector<Op> ops;
-  };
-  void PaintThin(const Chunk& chunk, std::size_t k0, std::size_t k1, unsigned char* data,
-                 int stride, int y0, int y1, Bins* bins);
 
   cairo_t* cr_;
   cairo_surface_t* surface_;
@@ -79,11 +72,11 @@ class Painter {
   double tolerance_ = 0.1;
   cairo_font_face_t* face_ = nullptr;
   cairo_font_options_t* font_ = nullptr;
-  std::unique_ptr<Chunk> open_;  // being filled
+  std::unique_ptr<PaintChunk> open_;  // being filled
   std::mutex mutex_;
   std::condition_variable ready_, taken_;
-  std::deque<std::shared_ptr<const Chunk>> queue_;  // submitted, not yet painted by every band
-  long first_ = 0;                                  // the number of queue_.front()
+  std::deque<std::shared_ptr<const PaintChunk>> queue_;  // submitted, not yet painted by every band
+  long first_ = 0;                                       // the number of queue_.front()
   long submitted_ = 0;
   std::vector<long> done_;  // chunks each band has painted
   std::vector<cairo_status_t> status_;
@@ -91,7 +84,7 @@ class Painter {
   bool bands_ = false;  // the threads paint (until Finish)
   std::vector<std::thread> threads_;
   std::mutex spare_mutex_;
-  std::vector<std::unique_ptr<Chunk>> spare_;  // painted, to be filled again
+  std::vector<std::unique_ptr<PaintChunk>> spare_;  // painted, to be filled again
 };
 
 }  // namespace dxfview

@@ -91,8 +91,8 @@ std::unique_ptr<GlyphMask> GlyphMasks::Make(cairo_scaled_font_t* font, unsigned 
   return mask;
 }
 
-std::uint64_t GlyphMasks::HashOf(const std::string& text, const double* scale) {
-  std::uint64_t h = std::hash<std::string>()(text);
+std::uint64_t GlyphMasks::HashOf(std::string_view text, const double* scale) {
+  std::uint64_t h = std::hash<std::string_view>()(text);
   for (int i = 0; i < 4; ++i) {
     std::uint64_t bits;
     std::memcpy(&bits, &scale[i], sizeof bits);
@@ -202,8 +202,9 @@ const Layout* GlyphMasks::Lay(cairo_t* cr, const std::string& text, const double
     for (std::uint64_t slot : old)
       if (slot != 0) {
         const Line& line = *LineAt(std::uint32_t(slot) - 1);
-        std::size_t at = std::size_t(HashOf(std::string(line.text(), line.bytes), &line.xx)) &
-                         (slots_.size() - 1);
+        const double scale_of[4] = {line.xx, line.yx, line.xy, line.yy};
+        std::size_t at =
+            std::size_t(HashOf({line.text(), line.bytes}, scale_of)) & (slots_.size() - 1);
         while (slots_[at] != 0) at = (at + 1) & (slots_.size() - 1);
         slots_[at] = slot;
       }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -100,7 +101,7 @@ class GlyphMasks {
   struct FreeBlock {
     void operator()(unsigned char* p) const { std::free(p); }
   };
-  static std::uint64_t HashOf(const std::string& text, const double* scale);
+  static std::uint64_t HashOf(std::string_view text, const double* scale);
   void Forget();
   // Room for a line of bytes (a multiple of kLineUnit): where it is, and its place (the block
   // and its unit within it) for a slot.
